@@ -1,0 +1,16 @@
+#pragma once
+// Start-up of the layer: reads its configuration (VELM_DRIVES, VELM_CLOCK, VELM_TRACE) before
+// any dialog opens. The window toolkit is chosen by app/main.cpp (VELM_UI).
+
+#include <string>
+
+namespace platform {
+
+// Reads the layer's configuration and sets up the drive map, the clock and the device trace.
+// On bad configuration returns false and sets error to one line naming the variable and the fault.
+bool StartPlatform(std::string& error);
+
+// Closes what StartPlatform opened (trace file, drives); safe to call more than once.
+void StopPlatform();
+
+}  // namespace platform

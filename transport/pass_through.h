@@ -1,0 +1,30 @@
+#pragma once
+// The one global pass-through request block and the four drive commands sent through it.
+// Commands go to g_hDrive; each returns g_nCmdResult (0 for success). Not thread-safe: one thread
+// issues commands at a time.
+
+#include <cstddef>
+
+#include "platform/device.h"
+
+#pragma pack(push, 1)
+struct PassThroughBlock {
+    platform::SCSI_PASS_THROUGH_DIRECT Spt;
+    platform::ULONG Filler;
+    platform::UCHAR SenseBuffer[32];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(PassThroughBlock) == 80);
+static_assert(offsetof(PassThroughBlock, Filler) == 44);
+static_assert(offsetof(PassThroughBlock, SenseBuffer) == 48);
+
+constexpr std::size_t INQUIRY_DATA_SIZE = 96;
+
+extern PassThroughBlock g_PassThroughBlock;
+extern unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
+
+int Inquiry();
+int TestUnitReady();
+int ReadBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
+int WriteBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
