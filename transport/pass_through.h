@@ -26,5 +26,9 @@ extern unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
 
 int Inquiry();
 int TestUnitReady();
+// READ BUFFER / WRITE BUFFER: bufferId and mode use their low 8 bits, offset its low 24, the CDB
+// carries length's low 16 bits. A dataBuffer that the platform cannot resolve for length bytes
+// (null, unknown, too short) is not sent and not touched: the command fails with
+// CMD_RESULT_CHECK_CONDITION and no sense, as a failed call would.
 int ReadBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
 int WriteBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);

@@ -11,4 +11,5 @@ extern unsigned char* g_pTransferBuf;
 
 // 0 on success, -1 when an allocation fails (the buffers allocated before it stay allocated).
 int AllocTransferBuffers();
+// Unlocks and frees them in reverse order; g_pTransferBuf is null afterwards. Returns 0.
 int FreeTransferBuffers();

@@ -1,0 +1,77 @@
+#include "transport/sense_evaluation.h"
+
+#include <cstdio>
+
+int g_nCmdResult = CMD_RESULT_GOOD;
+int g_nSenseClass = SENSE_CLASS_NONE;
+std::string g_strSenseCode;
+
+namespace {
+
+constexpr int SENSE_BYTE_KEY = 2;
+constexpr int SENSE_BYTE_ASC = 12;
+constexpr int SENSE_BYTE_ASCQ = 13;
+constexpr platform::UCHAR STATUS_CHECK_CONDITION = 2;
+
+struct SenseRow {
+    platform::UCHAR keyByte;
+    platform::UCHAR asc;
+    platform::UCHAR ascq;
+    int senseClass;
+};
+
+// Byte 2 is matched as a whole: flag bits above the key make the sense "other".
+constexpr SenseRow SENSE_ROWS[] = {
+    {0x00, 0x00, 0x00, SENSE_CLASS_NONE},
+    {0x02, 0x04, 0x01, SENSE_CLASS_BECOMING_READY},
+    {0x02, 0x04, 0x02, SENSE_CLASS_INIT_REQUIRED},
+    {0x02, 0x3A, 0x00, SENSE_CLASS_NO_MEDIUM},
+    {0x04, 0x08, 0x01, SENSE_CLASS_COMM_TIMEOUT},
+    {0x04, 0x4C, 0x00, SENSE_CLASS_SELF_CONFIG_FAILED},
+    {0x06, 0x28, 0x00, SENSE_CLASS_MEDIUM_CHANGED},
+    {0x06, 0x29, 0x00, SENSE_CLASS_RESET},
+};
+
+void ClassifyAndFormat() {
+    g_nSenseClass = ClassifySense();
+    FormatSenseCode();
+}
+
+}  // namespace
+
+void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block) {
+    g_nSenseClass = SENSE_CLASS_NONE;
+    if (block.Spt.ScsiStatus != 0) {
+        ClassifyAndFormat();
+        g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
+    } else if (success) {
+        g_nCmdResult = CMD_RESULT_GOOD;
+    } else if (block.Spt.SenseInfoLength != 0) {
+        ClassifyAndFormat();
+        g_nCmdResult = CMD_RESULT_FAILED_WITH_SENSE;
+    } else {
+        block.Spt.ScsiStatus = STATUS_CHECK_CONDITION;
+        g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
+    }
+}
+
+int ClassifySense() {
+    const platform::UCHAR* sense = g_PassThroughBlock.SenseBuffer;
+    for (const SenseRow& row : SENSE_ROWS) {
+        if (sense[SENSE_BYTE_KEY] == row.keyByte && sense[SENSE_BYTE_ASC] == row.asc &&
+            sense[SENSE_BYTE_ASCQ] == row.ascq) {
+            return row.senseClass;
+        }
+    }
+    return SENSE_CLASS_OTHER;
+}
+
+void FormatSenseCode() {
+    const platform::UCHAR* sense = g_PassThroughBlock.SenseBuffer;
+    char text[16];
+    const int length =
+        std::snprintf(text, sizeof text, "%02x-%02x-%02x", sense[SENSE_BYTE_KEY] & 0x0F,
+                      sense[SENSE_BYTE_ASC], sense[SENSE_BYTE_ASCQ]);
+    // Eight characters stay within the string's own storage: no allocation per command.
+    g_strSenseCode.assign(text, static_cast<std::size_t>(length));
+}
