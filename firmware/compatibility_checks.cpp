@@ -1,0 +1,87 @@
+#include "firmware/compatibility_checks.h"
+
+#include <optional>
+
+#include "firmware/firmware_layout.h"
+#include "platform/files.h"
+#include "transport/pass_through.h"
+#include "transport/transfer_buffers.h"
+
+namespace {
+
+constexpr int DRIVE_INFO_BUFFER_ID = 0xF1;
+constexpr int READ_BUFFER_MODE_DATA = 2;
+constexpr unsigned char BLANK = 0x20;
+
+// Reads the drive's information block into g_pTransferBuf (whatever the command's result), then
+// the file's header. False when the file cannot be opened; the drive has been asked all the same.
+bool ReadDriveInfoAndHeader(const char* filePath, FirmwareHeader& header) {
+    ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE, g_pTransferBuf);
+
+    const platform::HANDLE file =
+        platform::CreateFileA(filePath, platform::GENERIC_READ, 0, nullptr, platform::OPEN_EXISTING,
+                              platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == platform::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // A file shorter than the header reads as zero bytes past its end.
+    header = FirmwareHeader{};
+    platform::DWORD bytesRead = 0;
+    platform::ReadFile(file, header.bytes, FIRMWARE_HEADER_SIZE, &bytesRead, nullptr);
+    platform::CloseHandle(file);
+    return true;
+}
+
+// Compares a vendor field of the file with the drive's. A difference counts only when the drive's
+// edition letter (the first byte of its field) names a vendor; the result is then that vendor's
+// index, else CHECK_RESULT_FITS.
+int CompareVendorField(const unsigned char* fileField, const unsigned char* driveField) {
+    for (std::size_t i = 0; i < VENDOR_FIELD_SIZE; ++i) {
+        if (fileField[i] == driveField[i]) {
+            continue;
+        }
+        if (const std::optional<int> index = VendorIndexForLetter(driveField[0])) {
+            return *index;
+        }
+    }
+    return CHECK_RESULT_FITS;
+}
+
+}  // namespace
+
+int CheckHardwareVersion(const char* filePath) {
+    FirmwareHeader header;
+    if (!ReadDriveInfoAndHeader(filePath, header)) {
+        return CHECK_RESULT_OPEN_FAILED;
+    }
+    const unsigned char* fileField = header.bytes + HEADER_HARDWARE_VERSION_OFFSET;
+    const unsigned char* driveField = g_pTransferBuf + INFO_HARDWARE_VERSION_OFFSET;
+    for (std::size_t i = 0; i < HARDWARE_VERSION_SIZE; ++i) {
+        if (fileField[i] != driveField[i]) {
+            return CHECK_RESULT_HARDWARE_MISMATCH;
+        }
+    }
+    return CHECK_RESULT_FITS;
+}
+
+int CheckPrimaryVendor(const char* filePath) {
+    FirmwareHeader header;
+    if (!ReadDriveInfoAndHeader(filePath, header)) {
+        return CHECK_RESULT_OPEN_FAILED;
+    }
+    return CompareVendorField(header.bytes + HEADER_PRIMARY_VENDOR_OFFSET,
+                              g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+}
+
+int CheckSecondaryVendor(const char* filePath) {
+    FirmwareHeader header;
+    if (!ReadDriveInfoAndHeader(filePath, header)) {
+        return CHECK_RESULT_OPEN_FAILED;
+    }
+    // A drive without a second edition marks its field with a leading blank.
+    const unsigned char* driveField = g_pTransferBuf + INFO_SECONDARY_VENDOR_OFFSET;
+    if (driveField[0] == BLANK) {
+        return CHECK_RESULT_FITS;
+    }
+    return CompareVendorField(header.bytes + HEADER_SECONDARY_VENDOR_OFFSET, driveField);
+}
