@@ -1,0 +1,133 @@
+#include "transport/sense_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Fills the global block's sense bytes 2, 12 and 13.
+void SetSense(platform::UCHAR keyByte, platform::UCHAR asc, platform::UCHAR ascq) {
+    std::memset(g_PassThroughBlock.SenseBuffer, 0, sizeof g_PassThroughBlock.SenseBuffer);
+    g_PassThroughBlock.SenseBuffer[0] = 0x70;
+    g_PassThroughBlock.SenseBuffer[2] = keyByte;
+    g_PassThroughBlock.SenseBuffer[12] = asc;
+    g_PassThroughBlock.SenseBuffer[13] = ascq;
+}
+
+struct ClassifyCase {
+    const char* name;
+    platform::UCHAR keyByte, asc, ascq;
+    int expectedClass;
+    const char* expectedText;
+};
+
+const ClassifyCase CLASSIFY_CASES[] = {
+    {"no_sense", 0x00, 0x00, 0x00, SENSE_CLASS_NONE, "00-00-00"},
+    {"key0_other_ascq", 0x00, 0x00, 0x01, SENSE_CLASS_OTHER, "00-00-01"},
+    {"becoming_ready", 0x02, 0x04, 0x01, SENSE_CLASS_BECOMING_READY, "02-04-01"},
+    {"init_required", 0x02, 0x04, 0x02, SENSE_CLASS_INIT_REQUIRED, "02-04-02"},
+    {"no_medium", 0x02, 0x3A, 0x00, SENSE_CLASS_NO_MEDIUM, "02-3a-00"},
+    {"no_medium_wrong_ascq", 0x02, 0x3A, 0x01, SENSE_CLASS_OTHER, "02-3a-01"},
+    {"not_ready_other", 0x02, 0x04, 0x03, SENSE_CLASS_OTHER, "02-04-03"},
+    {"comm_timeout", 0x04, 0x08, 0x01, SENSE_CLASS_COMM_TIMEOUT, "04-08-01"},
+    {"self_config_failed", 0x04, 0x4C, 0x00, SENSE_CLASS_SELF_CONFIG_FAILED, "04-4c-00"},
+    {"hardware_other", 0x04, 0x08, 0x00, SENSE_CLASS_OTHER, "04-08-00"},
+    {"medium_changed", 0x06, 0x28, 0x00, SENSE_CLASS_MEDIUM_CHANGED, "06-28-00"},
+    {"reset", 0x06, 0x29, 0x00, SENSE_CLASS_RESET, "06-29-00"},
+    {"unit_attention_other", 0x06, 0x2A, 0x01, SENSE_CLASS_OTHER, "06-2a-01"},
+    {"illegal_request", 0x05, 0x20, 0x00, SENSE_CLASS_OTHER, "05-20-00"},
+    {"illegal_request_blank", 0x05, 0x00, 0x00, SENSE_CLASS_OTHER, "05-00-00"},
+    {"medium_error_matching_numbers", 0x03, 0x3A, 0x00, SENSE_CLASS_OTHER, "03-3a-00"},
+    {"ili_flag_with_no_medium", 0x22, 0x3A, 0x00, SENSE_CLASS_OTHER, "02-3a-00"},
+    {"filemark_flag_with_reset", 0x86, 0x29, 0x00, SENSE_CLASS_OTHER, "06-29-00"},
+    {"all_bits", 0xFF, 0xFF, 0xFF, SENSE_CLASS_OTHER, "0f-ff-ff"},
+};
+
+class ClassifySenseTest : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ClassifySenseTest, ClassAndText) {
+    const ClassifyCase& c = GetParam();
+    SetSense(c.keyByte, c.asc, c.ascq);
+    EXPECT_EQ(ClassifySense(), c.expectedClass);
+    g_strSenseCode = "stale";
+    FormatSenseCode();
+    EXPECT_EQ(g_strSenseCode, c.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClassifySenseTest, ::testing::ValuesIn(CLASSIFY_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EvaluateCase {
+    const char* name;
+    platform::BOOL success;
+    platform::UCHAR status;
+    platform::UCHAR senseLength;
+    platform::UCHAR keyByte, asc, ascq;
+    int expectedResult;
+    int expectedClass;
+    const char* expectedText;  // "stale" when the earlier text must survive
+    platform::UCHAR expectedStatusAfter;
+};
+
+const EvaluateCase EVALUATE_CASES[] = {
+    {"good", 1, 0, 0, 0, 0, 0, CMD_RESULT_GOOD, SENSE_CLASS_NONE, "stale", 0},
+    {"good_ignores_leftover_sense", 1, 0, 18, 2, 0x3A, 0, CMD_RESULT_GOOD, SENSE_CLASS_NONE,
+     "stale", 0},
+    {"check_condition_with_sense", 1, 2, 18, 2, 0x3A, 0, CMD_RESULT_CHECK_CONDITION,
+     SENSE_CLASS_NO_MEDIUM, "02-3a-00", 2},
+    {"check_condition_without_sense", 1, 2, 0, 0, 0, 0, CMD_RESULT_CHECK_CONDITION,
+     SENSE_CLASS_NONE, "00-00-00", 2},
+    {"other_status_classified_whatever_length", 1, 0x08, 0, 4, 0x08, 1, CMD_RESULT_CHECK_CONDITION,
+     SENSE_CLASS_COMM_TIMEOUT, "04-08-01", 0x08},
+    {"failed_call_with_status", 0, 2, 18, 6, 0x29, 0, CMD_RESULT_CHECK_CONDITION, SENSE_CLASS_RESET,
+     "06-29-00", 2},
+    {"failed_call_sense_only", 0, 0, 18, 4, 0x4C, 0, CMD_RESULT_FAILED_WITH_SENSE,
+     SENSE_CLASS_SELF_CONFIG_FAILED, "04-4c-00", 0},
+    {"failed_call_zero_sense_bytes", 0, 0, 18, 0, 0, 0, CMD_RESULT_FAILED_WITH_SENSE,
+     SENSE_CLASS_NONE, "00-00-00", 0},
+    {"failed_call_nothing", 0, 0, 0, 2, 0x3A, 0, CMD_RESULT_CHECK_CONDITION, SENSE_CLASS_NONE,
+     "stale", 2},
+};
+
+class EvaluateCommandResultTest : public ::testing::TestWithParam<EvaluateCase> {};
+
+TEST_P(EvaluateCommandResultTest, ResultClassTextAndStatus) {
+    const EvaluateCase& c = GetParam();
+    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
+    SetSense(c.keyByte, c.asc, c.ascq);
+    g_PassThroughBlock.Spt.ScsiStatus = c.status;
+    g_PassThroughBlock.Spt.SenseInfoLength = c.senseLength;
+    g_nSenseClass = SENSE_CLASS_OTHER;
+    g_nCmdResult = -1;
+    g_strSenseCode = "stale";
+
+    EvaluateCommandResult(c.success, g_PassThroughBlock);
+
+    EXPECT_EQ(g_nCmdResult, c.expectedResult);
+    EXPECT_EQ(g_nSenseClass, c.expectedClass);
+    EXPECT_EQ(g_strSenseCode, c.expectedText);
+    EXPECT_EQ(g_PassThroughBlock.Spt.ScsiStatus, c.expectedStatusAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EvaluateCommandResultTest, ::testing::ValuesIn(EVALUATE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EvaluateCommandResult, GoodAfterFailureKeepsEarlierSenseText) {
+    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
+    SetSense(0x02, 0x3A, 0x00);
+    g_PassThroughBlock.Spt.ScsiStatus = 2;
+    g_PassThroughBlock.Spt.SenseInfoLength = 18;
+    EvaluateCommandResult(1, g_PassThroughBlock);
+    ASSERT_EQ(g_nSenseClass, SENSE_CLASS_NO_MEDIUM);
+
+    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
+    EvaluateCommandResult(1, g_PassThroughBlock);
+
+    EXPECT_EQ(g_nCmdResult, CMD_RESULT_GOOD);
+    EXPECT_EQ(g_nSenseClass, SENSE_CLASS_NONE);
+    EXPECT_EQ(g_strSenseCode, "02-3a-00");
+}
+
+}  // namespace
