@@ -1,0 +1,123 @@
+#include <cstdint>
+#include <string>
+
+#include "firmware/firmware_layout.h"
+#include "platform/files.h"
+#include "resources/resource_ids.h"
+#include "transport/pass_through.h"
+#include "transport/sense_evaluation.h"
+#include "transport/transfer_buffers.h"
+#include "ui/progress_log.h"
+#include "ui/updater_dlg.h"
+#include "update/update_worker.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr DWORD KIND_TEST_READ_SIZE = 0x1000;
+constexpr int WRITE_BUFFER_MODE_SAVE = 7;
+constexpr int KERNEL_IMAGE_BUFFER = 0xFE;
+constexpr int NORMAL_IMAGE_BUFFER = 0xF0;
+constexpr int KERNEL_IMAGE_PIECES = KERNEL_IMAGE_SIZE / IMAGE_PIECE_SIZE;
+constexpr int NORMAL_IMAGE_PIECES = NORMAL_IMAGE_SIZE / IMAGE_PIECE_SIZE;
+constexpr int MAX_RETRY_COUNT = 10;
+constexpr int PROGRESS_PER_PIECE = 2;
+
+// The log line that names a file refused by a download: its tail, then the reason.
+std::string RefusalLine(const char* path, const char* reason) {
+    return "\r\n" + PathTail(path) + reason;
+}
+
+const char* WrongKindReason(unsigned char kind) {
+    if (kind == IMAGE_KIND_KERNEL) {
+        return UseJapaneseLiterals() ? " は，カーネルファイルではありません."
+                                     : " is not Kernel file.";
+    }
+    return UseJapaneseLiterals() ? " は，ノーマルファイルではありません." : " is not Normal file.";
+}
+
+const char* TooShortReason(unsigned char kind) {
+    if (kind == IMAGE_KIND_KERNEL) {
+        return UseJapaneseLiterals() ? " は，カーネルファイルとしては短すぎます."
+                                     : " is too short for a Kernel file.";
+    }
+    return UseJapaneseLiterals() ? " は，ノーマルファイルとしては短すぎます."
+                                 : " is too short for a Normal file.";
+}
+
+std::uint64_t FileSize(HANDLE file) {
+    LONG high = 0;
+    const DWORD low = SetFilePointer(file, 0, &high, FILE_END);
+    if (low == INVALID_SET_FILE_POINTER) {
+        return 0;
+    }
+    return (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+}
+
+}  // namespace
+
+int CUpdaterDlg::DownloadKernelImage(const char* path) {
+    return DownloadImage(path, IMAGE_KIND_KERNEL, KERNEL_IMAGE_BUFFER, KERNEL_IMAGE_PIECES, false);
+}
+
+int CUpdaterDlg::DownloadNormalImage(const char* path) {
+    return DownloadImage(path, IMAGE_KIND_NORMAL, NORMAL_IMAGE_BUFFER, NORMAL_IMAGE_PIECES, true);
+}
+
+int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferId, int pieces,
+                               bool advancesProgress) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ReportFileOpenFailure(path);
+        return 0;
+    }
+    DWORD bytesRead = 0;
+    ReadFile(file, g_pTransferBuf, KIND_TEST_READ_SIZE, &bytesRead, nullptr);
+    // A file too short to hold the kind byte is refused as short below, never judged by
+    // whatever the buffer held at that position.
+    const bool holdsKind = bytesRead > HEADER_IMAGE_KIND_OFFSET;
+    if (holdsKind && g_pTransferBuf[HEADER_IMAGE_KIND_OFFSET] != kind) {
+        AppendLogText(RefusalLine(path, WrongKindReason(kind)).c_str());
+        CloseHandle(file);
+        return 0;
+    }
+    // Sending a short file would write stale buffer bytes to the drive as firmware.
+    if (!holdsKind || FileSize(file) < static_cast<std::uint64_t>(pieces) * IMAGE_PIECE_SIZE) {
+        AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
+        CloseHandle(file);
+        return 0;
+    }
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+
+    int retries = 0;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const unsigned int offset = static_cast<unsigned int>(piece * IMAGE_PIECE_SIZE);
+        ReadFile(file, g_pTransferBuf, IMAGE_PIECE_SIZE, &bytesRead, nullptr);
+        int result =
+            WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE, g_pTransferBuf);
+        while (result != CMD_RESULT_GOOD && g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
+            if (retries > MAX_RETRY_COUNT) {
+                ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
+                              IDS_LOG_TRANSFER_ERROR, MB_OK);
+                CloseHandle(file);
+                return 0;
+            }
+            ++retries;
+            result = WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE,
+                                 g_pTransferBuf);
+        }
+        // Any other failure leaves a hole in the image: going on would report success over it.
+        if (result != CMD_RESULT_GOOD) {
+            ReportSenseError(SenseReportVariant::WriteBuffer);
+            CloseHandle(file);
+            return 0;
+        }
+        if (advancesProgress) {
+            m_ctlProgress.SendMessage(PBM_DELTAPOS, PROGRESS_PER_PIECE, 0);
+        }
+    }
+    CloseHandle(file);
+    return 1;
+}

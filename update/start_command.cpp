@@ -1,0 +1,70 @@
+#include <string>
+
+#include "platform/files.h"
+#include "platform/threads.h"
+#include "resources/resource_ids.h"
+#include "ui/progress_log.h"
+#include "ui/updater_dlg.h"
+#include "update/update_state.h"
+#include "update/update_worker.h"
+
+using namespace platform;
+
+namespace {
+
+std::string ConfirmationText(const std::string& driveVersion, const std::string& fileVersion) {
+    if (UseJapaneseLiterals()) {
+        return "MRX-270をバージョン" + driveVersion + "から" + fileVersion + "に書き換えます";
+    }
+    return "Update firmware from " + driveVersion + " to " + fileVersion;
+}
+
+const char* ConfirmationCaption() {
+    return UseJapaneseLiterals() ? "確認" : "Message";
+}
+
+}  // namespace
+
+void CUpdaterDlg::OnStart() {
+    if (g_bUpdating != 0) {
+        return;
+    }
+    g_strLog.clear();
+    const std::string driveVersion = m_lblDriveVersion.GetWindowText();
+    const std::string fileVersion = m_lblFileVersion.GetWindowText();
+    if (driveVersion == fileVersion) {
+        ReportMessage(IDS_ALREADY_UPDATED, IDS_ALREADY_UPDATED_CAPTION, IDS_LOG_ALREADY_UPDATED,
+                      MB_OK);
+        return;
+    }
+    const std::string text = ConfirmationText(driveVersion, fileVersion);
+    if (MessageBox(text.c_str(), ConfirmationCaption(), MB_OKCANCEL) == IDCANCEL) {
+        return;
+    }
+    m_btnStart.EnableWindow(FALSE);
+    m_btnClose.EnableWindow(FALSE);
+    m_btnOpenFile.EnableWindow(FALSE);
+    m_cmbDrive.EnableWindow(FALSE);
+
+    // Raised here, not only by the worker, so that a close command queued right behind this Start
+    // cannot free the transfer buffers before the worker's first step.
+    g_bUpdating = 1;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, UpdateThreadProc, nullptr, 0, &threadId);
+    if (thread != nullptr) {
+        // The worker runs detached; nothing ever waits on its handle.
+        CloseHandle(thread);
+        return;
+    }
+    m_btnStart.EnableWindow(TRUE);
+    m_btnClose.EnableWindow(TRUE);
+    m_btnOpenFile.EnableWindow(TRUE);
+    m_cmbDrive.EnableWindow(TRUE);
+    g_bUpdating = 0;
+    const bool japanese = UseJapaneseLiterals();
+    const std::string failure =
+        japanese ? "スレッドを作成できないため，書き換えを開始できませんでした．"
+                 : "The update could not be started: no worker thread could be created.";
+    MessageBox(failure.c_str(), japanese ? "起動エラー" : "Update stopped", MB_OK);
+    AppendLogText(("\r\n" + failure).c_str());
+}

@@ -1,0 +1,263 @@
+#include "update/update_worker.h"
+
+#include <cstring>
+#include <string>
+
+#include "firmware/compatibility_checks.h"
+#include "firmware/firmware_layout.h"
+#include "firmware/firmware_naming.h"
+#include "platform/files.h"
+#include "platform/threads.h"
+#include "resources/resource_ids.h"
+#include "transport/drive_discovery.h"
+#include "transport/media_change_lock.h"
+#include "transport/pass_through.h"
+#include "transport/sense_evaluation.h"
+#include "ui/updater_dlg.h"
+#include "update/update_state.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr DWORD WAIT_AFTER_FIRST_SWITCH_MS = 3000;
+constexpr DWORD WAIT_AFTER_RESTART_MS = 4000;
+constexpr std::size_t INQUIRY_REVISION_OFFSET = 32;
+constexpr std::size_t INQUIRY_IDENTIFICATION_OFFSET = 8;
+constexpr std::size_t INQUIRY_TEXT_END = 36;
+
+const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
+const char* const REVISION_KERNEL_ONLY = "0000";
+
+// A header field taken as a text: its bytes up to the first NUL, at most the field's size.
+std::string FieldText(const FirmwareHeader& header, std::size_t offset, std::size_t size) {
+    const char* field = reinterpret_cast<const char*>(header.bytes + offset);
+    return std::string(field, strnlen(field, size));
+}
+
+// After an INQUIRY: ends the identification at byte 36 and returns the revision text.
+std::string TerminatedRevision() {
+    g_InquiryData[INQUIRY_TEXT_END] = 0;
+    return reinterpret_cast<const char*>(g_InquiryData + INQUIRY_REVISION_OFFSET);
+}
+
+void SetProgress(CUpdaterDlg& dlg, int position) {
+    dlg.m_ctlProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void EnableControlSet(CUpdaterDlg& dlg) {
+    dlg.m_btnStart.EnableWindow(TRUE);
+    dlg.m_btnClose.EnableWindow(TRUE);
+    dlg.m_btnOpenFile.EnableWindow(TRUE);
+    dlg.m_cmbDrive.EnableWindow(TRUE);
+}
+
+// The exit taken when no drive could be opened: nothing to close.
+DWORD EndWithoutDrive(CUpdaterDlg& dlg) {
+    dlg.ReportMessage(IDS_DEVICE_OPEN_FAILED, IDS_DEVICE_OPEN_ERROR, IDS_LOG_DEVICE_OPEN_FAILED,
+                      MB_OK);
+    RestoreMediaChangeNotify();
+    g_bUpdating = 0;
+    EnableControlSet(dlg);
+    return 0;
+}
+
+DWORD EndUpdate(CUpdaterDlg& dlg) {
+    CloseDrive();
+    RestoreMediaChangeNotify();
+    EnableControlSet(dlg);
+    g_bUpdating = 0;
+    return 0;
+}
+
+// Runs the three compatibility checks on one file; reports the first misfit.
+bool FileFitsDrive(CUpdaterDlg& dlg, const std::string& path) {
+    for (int (*check)(const char*) :
+         {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
+        const int result = check(path.c_str());
+        if (result != CHECK_RESULT_FITS) {
+            dlg.ReportImproperFirmware(result, path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// TEST UNIT READY twice; true when the drive is empty and the update may go on.
+bool DriveIsEmpty(CUpdaterDlg& dlg) {
+    TestUnitReady();
+    if (TestUnitReady() == CMD_RESULT_GOOD) {
+        dlg.ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION, IDS_LOG_DISC_IN_DRIVE,
+                          MB_OK);
+        return false;
+    }
+    switch (g_nSenseClass) {
+        case SENSE_CLASS_NO_MEDIUM:
+        case SENSE_CLASS_INIT_REQUIRED:
+            return true;
+        case SENSE_CLASS_BECOMING_READY:
+            dlg.ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION, IDS_LOG_DISC_IN_DRIVE,
+                              MB_OK);
+            return false;
+        default:
+            ReportSenseError(SenseReportVariant::Readiness);
+            return false;
+    }
+}
+
+bool ReadHeader(const std::string& path, FirmwareHeader& header) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD bytesRead = 0;
+    ReadFile(file, header.bytes, FIRMWARE_HEADER_SIZE, &bytesRead, nullptr);
+    CloseHandle(file);
+    return true;
+}
+
+bool IsKernelEdition(const FirmwareHeader& header) {
+    const std::string edition = FieldText(header, HEADER_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
+    return edition == "TOLVEX  " || edition == "ULMOR   ";
+}
+
+// Decides whether the drive's kernel part must be written first (g_bKernelUpdate); false when the
+// kernel state could not be read, which has been reported.
+bool DecideKernelUpdate() {
+    Inquiry();
+    const std::string revision = TerminatedRevision();
+    if (revision == REVISION_CALLING_FOR_KERNEL) {
+        g_bKernelUpdate = 1;
+    } else if (revision == REVISION_KERNEL_ONLY && ReadKernelState() != 0) {
+        ReportSenseError(SenseReportVariant::BufferRead);
+        return false;
+    }
+    return true;
+}
+
+bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath) {
+    dlg.AppendLogString(IDS_LOG_KERNEL_PART);
+    if (dlg.DownloadKernelImage(kernelPath.c_str()) == 0) {
+        return false;
+    }
+    dlg.AppendLogString(IDS_LOG_RESTARTING);
+    SetProgress(dlg, 15);
+    Sleep(WAIT_AFTER_RESTART_MS);
+    if (Inquiry() != CMD_RESULT_GOOD) {
+        dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
+        return false;
+    }
+    return true;
+}
+
+void ReportNewRevision(CUpdaterDlg& dlg) {
+    const int result = Inquiry();
+    const std::string revision = TerminatedRevision();
+    if (result != CMD_RESULT_GOOD) {
+        dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
+    } else if (revision != REVISION_KERNEL_ONLY) {
+        dlg.AppendLogString(IDS_LOG_COMPLETE);
+        dlg.AppendLogString(IDS_LOG_NEW_VERSION);
+        dlg.AppendLogText(revision.c_str());
+        dlg.AppendLogString(IDS_LOG_NEW_VERSION_END);
+        dlg.AppendLogString(IDS_LOG_REBOOT);
+        SetProgress(dlg, 100);
+    } else {
+        dlg.AppendLogString(IDS_LOG_KERNEL_MODE);
+    }
+}
+
+// Rewrites the updated drive's list item and the drive-version label from the INQUIRY data.
+void RefreshDriveEntry(CUpdaterDlg& dlg, char driveLetter) {
+    const LRESULT position = dlg.m_cmbDrive.SendMessage(CB_GETCURSEL);
+    dlg.m_cmbDrive.SendMessage(CB_DELETESTRING, static_cast<WPARAM>(position));
+    std::string entry{driveLetter, ':', ' '};
+    entry += reinterpret_cast<const char*>(g_InquiryData + INQUIRY_IDENTIFICATION_OFFSET);
+    dlg.m_cmbDrive.SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(position),
+                               reinterpret_cast<LPARAM>(entry.c_str()));
+    dlg.m_cmbDrive.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(position));
+    dlg.m_lblDriveVersion.SetWindowText(
+        reinterpret_cast<const char*>(g_InquiryData + INQUIRY_REVISION_OFFSET));
+}
+
+}  // namespace
+
+DWORD UpdateThreadProc(void* /*parameter*/) {
+    CUpdaterDlg& dlg = *g_pMainDlg;
+    g_bUpdating = 1;
+
+    const LRESULT position = dlg.m_cmbDrive.SendMessage(CB_GETCURSEL);
+    // No selected item (typed text, or no drive listed) names no drive.
+    if (position < 0 || position >= DRIVE_LIST_ENTRIES) {
+        return EndWithoutDrive(dlg);
+    }
+    const char driveLetter = static_cast<char>(g_DriveList[position][0]);
+    DisableMediaChangeNotify(driveLetter);
+    if (OpenDrive(driveLetter) == 0) {
+        return EndWithoutDrive(dlg);
+    }
+
+    if (!DriveIsEmpty(dlg)) {
+        return EndUpdate(dlg);
+    }
+    dlg.AppendLogString(IDS_LOG_PREPARING);
+    SetProgress(dlg, 5);
+    g_bKernelUpdate = 0;
+
+    const std::string normalPath = dlg.m_edtFilePath.GetWindowText();
+    // Zeroed so that a file shorter than the header reads as NULs past its end.
+    FirmwareHeader header{};
+    if (!ReadHeader(normalPath, header)) {
+        dlg.ReportFileOpenFailure(normalPath.c_str());
+        return EndUpdate(dlg);
+    }
+    if (IsKernelEdition(header)) {
+        if (FieldText(header, HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE) ==
+            REVISION_CALLING_FOR_KERNEL) {
+            dlg.ReportMessage(IDS_DOWNGRADE_REFUSED, IDS_DOWNGRADE_CAPTION,
+                              IDS_LOG_DOWNGRADE_REFUSED, MB_OK);
+            return EndUpdate(dlg);
+        }
+        if (!DecideKernelUpdate()) {
+            return EndUpdate(dlg);
+        }
+    }
+
+    std::string kernelPath;
+    if (g_bKernelUpdate == 1) {
+        kernelPath = MakeKernelFilePath(normalPath);
+        if (!FileFitsDrive(dlg, kernelPath)) {
+            return EndUpdate(dlg);
+        }
+    }
+    if (!FileFitsDrive(dlg, normalPath)) {
+        return EndUpdate(dlg);
+    }
+
+    if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
+        return EndUpdate(dlg);
+    }
+    Sleep(WAIT_AFTER_FIRST_SWITCH_MS);
+    dlg.AppendLogString(IDS_LOG_DONE);
+    SetProgress(dlg, 10);
+
+    if (g_bKernelUpdate == 1 && !WriteKernelPart(dlg, kernelPath)) {
+        return EndUpdate(dlg);
+    }
+    SetProgress(dlg, 20);
+    dlg.AppendLogString(IDS_LOG_NORMAL_PART);
+    if (dlg.DownloadNormalImage(normalPath.c_str()) == 0) {
+        return EndUpdate(dlg);
+    }
+    dlg.AppendLogString(IDS_LOG_RESTARTING);
+    if (SendModeSwitch() != CMD_RESULT_GOOD) {
+        return EndUpdate(dlg);
+    }
+    Sleep(WAIT_AFTER_RESTART_MS);
+    SetProgress(dlg, 90);
+
+    ReportNewRevision(dlg);
+    RefreshDriveEntry(dlg, driveLetter);
+    return EndUpdate(dlg);
+}
