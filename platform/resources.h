@@ -88,6 +88,16 @@ struct VersionBlock {
     const char* productNameEnglish;
     const char* productNameJapanese;
     const char* fileDescription;
+    // The rest of the fixed part and the string table's key and translation.
+    DWORD fileFlagsMask = 0;
+    DWORD fileFlags = 0;
+    DWORD fileOS = 0;
+    DWORD fileType = 0;
+    DWORD fileSubtype = 0;
+    const char* stringTableKey = nullptr;
+    WORD translation[2] = {0, 0};
+    const char* originalFilename = nullptr;
+    const char* legalCopyright = nullptr;
 };
 
 struct ResourceTable {
