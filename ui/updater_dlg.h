@@ -51,6 +51,9 @@ protected:
     VELM_DECLARE_MESSAGE_MAP()
 
 private:
+    // Tells the person that the tool cannot start without its transfer buffers and ends the
+    // dialog.
+    void RefuseToStart();
     int DownloadImage(const char* path, unsigned char kind, int bufferId, int pieces,
                       bool advancesProgress);
 };

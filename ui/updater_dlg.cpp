@@ -1,0 +1,123 @@
+#include "ui/updater_dlg.h"
+
+#include "platform/locale.h"
+#include "resources/resource_ids.h"
+#include "transport/drive_discovery.h"
+#include "transport/transfer_buffers.h"
+#include "ui/about_dlg.h"
+#include "ui/progress_log.h"
+#include "update/update_state.h"
+
+using namespace platform;
+
+CUpdaterDlg* g_pMainDlg = nullptr;
+
+CUpdaterDlg::CUpdaterDlg() : CDialog(IDD_UPDATER_DIALOG), m_hIcon(LoadIconA(IDR_MAINFRAME)) {}
+
+CUpdaterDlg::~CUpdaterDlg() = default;
+
+void CUpdaterDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROGRESS, m_ctlProgress);
+    DDX_Control(pDX, IDC_OPEN_FILE, m_btnOpenFile);
+    DDX_Control(pDX, IDC_START, m_btnStart);
+    DDX_Control(pDX, IDCANCEL, m_btnClose);
+    DDX_Control(pDX, IDC_DRIVE_VERSION, m_lblDriveVersion);
+    DDX_Control(pDX, IDC_FILE_VERSION, m_lblFileVersion);
+    DDX_Control(pDX, IDC_FILE_PATH, m_edtFilePath);
+    DDX_Control(pDX, IDC_LOG, m_edtLog);
+    DDX_Control(pDX, IDC_DRIVE_LIST, m_cmbDrive);
+}
+
+VELM_BEGIN_MESSAGE_MAP(CUpdaterDlg, CDialog)
+VELM_ON_WM_SYSCOMMAND()
+VELM_ON_WM_PAINT()
+VELM_ON_WM_QUERYDRAGICON()
+VELM_ON_BN_CLICKED(IDC_OPEN_FILE, OnOpenFirmwareFile)
+VELM_ON_BN_CLICKED(IDC_START, OnStart)
+VELM_END_MESSAGE_MAP(CDialog)
+
+BOOL CUpdaterDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE); pSysMenu != nullptr) {
+        const std::string strAboutMenu = LoadCatalogText(IDS_ABOUTBOX);
+        if (!strAboutMenu.empty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.c_str());
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    g_pMainDlg = this;
+    const bool buffersReady = AllocTransferBuffers() == 0;
+
+    m_ctlProgress.SendMessage(PBM_SETRANGE32, 0, 100);
+    m_ctlProgress.SendMessage(PBM_SETPOS, 0);
+
+    g_nOemCodePage = GetOEMCP();
+
+    // Every command needs the buffers, so without them nothing runs; the code page is known by
+    // now, so the person is told in the language of the other texts held in the code.
+    if (!buffersReady) {
+        RefuseToStart();
+        return TRUE;
+    }
+
+    ListSupportedDrives();
+    FindFirmwareFile();
+    ShowAttention();
+    return TRUE;
+}
+
+void CUpdaterDlg::RefuseToStart() {
+    if (UseJapaneseLiterals()) {
+        MessageBox("転送バッファのメモリを確保できません．\r\nvelmtoolを起動できません．",
+                   "メモリエラー", MB_OK);
+    } else {
+        MessageBox("There is not enough memory for the transfer buffers.\r\nvelmtool cannot start.",
+                   "Error", MB_OK);
+    }
+    FreeTransferBuffers();
+    EndDialog(IDCANCEL);
+}
+
+void CUpdaterDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CUpdaterDlg::OnPaint() {
+    if (!IsIconic()) {
+        DefWindowProc(WM_PAINT, 0, 0);
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CUpdaterDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
+
+void CUpdaterDlg::OnCancel() {
+    if (g_bUpdating != 0) {
+        return;
+    }
+    FreeTransferBuffers();
+    CDialog::OnCancel();
+}
