@@ -32,6 +32,13 @@ bool ReadDriveInfoAndHeader(const char* filePath, FirmwareHeader& header) {
     return true;
 }
 
+// The block as the last read left it; without a transfer buffer the drive gave nothing, which
+// reads as zero bytes, like a drive that returns no data.
+const unsigned char* DriveInfo() {
+    static const DriveInfoBlock noData{};
+    return g_pTransferBuf != nullptr ? g_pTransferBuf : noData.bytes;
+}
+
 // Compares a vendor field of the file with the drive's. A difference counts only when the drive's
 // edition letter (the first byte of its field) names a vendor; the result is then that vendor's
 // index, else CHECK_RESULT_FITS.
@@ -55,7 +62,7 @@ int CheckHardwareVersion(const char* filePath) {
         return CHECK_RESULT_OPEN_FAILED;
     }
     const unsigned char* fileField = header.bytes + HEADER_HARDWARE_VERSION_OFFSET;
-    const unsigned char* driveField = g_pTransferBuf + INFO_HARDWARE_VERSION_OFFSET;
+    const unsigned char* driveField = DriveInfo() + INFO_HARDWARE_VERSION_OFFSET;
     for (std::size_t i = 0; i < HARDWARE_VERSION_SIZE; ++i) {
         if (fileField[i] != driveField[i]) {
             return CHECK_RESULT_HARDWARE_MISMATCH;
@@ -70,7 +77,7 @@ int CheckPrimaryVendor(const char* filePath) {
         return CHECK_RESULT_OPEN_FAILED;
     }
     return CompareVendorField(header.bytes + HEADER_PRIMARY_VENDOR_OFFSET,
-                              g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+                              DriveInfo() + INFO_PRIMARY_VENDOR_OFFSET);
 }
 
 int CheckSecondaryVendor(const char* filePath) {
@@ -79,7 +86,7 @@ int CheckSecondaryVendor(const char* filePath) {
         return CHECK_RESULT_OPEN_FAILED;
     }
     // A drive without a second edition marks its field with a leading blank.
-    const unsigned char* driveField = g_pTransferBuf + INFO_SECONDARY_VENDOR_OFFSET;
+    const unsigned char* driveField = DriveInfo() + INFO_SECONDARY_VENDOR_OFFSET;
     if (driveField[0] == BLANK) {
         return CHECK_RESULT_FITS;
     }
