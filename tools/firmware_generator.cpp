@@ -1,0 +1,139 @@
+#include "tools/firmware_generator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "firmware/firmware_layout.h"
+
+namespace tools {
+namespace {
+
+std::string PadWithBlanks(const std::string& text) {
+    std::string padded = text;
+    padded.resize(VENDOR_FIELD_SIZE, ' ');
+    return padded;
+}
+
+std::string CheckLength(const char* field, const std::string& value, std::size_t length,
+                        bool padded) {
+    if (value.size() == length || (padded && value.size() < length)) {
+        return {};
+    }
+    return std::string(field) + " '" + value + "': expected " + (padded ? "at most " : "") +
+           std::to_string(length) + " characters";
+}
+
+// One seed per kind and version, so that two versions never share a body.
+std::uint32_t BodySeed(const FirmwareFileSpec& spec) {
+    std::uint32_t seed = 2166136261u;
+    auto mix = [&seed](unsigned char byte) { seed = (seed ^ byte) * 16777619u; };
+    mix(static_cast<unsigned char>(spec.kind));
+    for (char c : spec.version) {
+        mix(static_cast<unsigned char>(c));
+    }
+    return seed == 0 ? 1 : seed;
+}
+
+void PutField(std::vector<std::uint8_t>& image, std::size_t offset, const std::string& value) {
+    for (std::size_t i = 0; i < value.size() && offset + i < image.size(); ++i) {
+        image[offset + i] = static_cast<std::uint8_t>(value[i]);
+    }
+}
+
+}  // namespace
+
+std::string CheckFirmwareFileSpec(const FirmwareFileSpec& spec) {
+    for (const std::string& fault :
+         {CheckLength("version", spec.version, HEADER_VERSION_SIZE, false),
+          CheckLength("hardware", spec.hardwareVersion, HARDWARE_VERSION_SIZE, false),
+          CheckLength("primary", spec.primaryVendor, VENDOR_FIELD_SIZE, true),
+          CheckLength("secondary", spec.secondaryVendor, VENDOR_FIELD_SIZE, true)}) {
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileSpec& spec) {
+    const std::size_t imageSize = static_cast<unsigned char>(spec.kind) == IMAGE_KIND_KERNEL
+                                      ? KERNEL_IMAGE_SIZE
+                                      : NORMAL_IMAGE_SIZE;
+    std::vector<std::uint8_t> image(std::max(imageSize, spec.size.value_or(imageSize)), 0);
+    std::uint32_t state = BodySeed(spec);
+    for (std::size_t i = FIRMWARE_HEADER_SIZE; i < image.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        image[i] = static_cast<std::uint8_t>(state);
+    }
+    PutField(image, HEADER_VERSION_OFFSET, spec.version);
+    PutField(image, HEADER_HARDWARE_VERSION_OFFSET, spec.hardwareVersion);
+    PutField(image, HEADER_PRIMARY_VENDOR_OFFSET, PadWithBlanks(spec.primaryVendor));
+    PutField(image, HEADER_SECONDARY_VENDOR_OFFSET, PadWithBlanks(spec.secondaryVendor));
+    image[HEADER_IMAGE_KIND_OFFSET] = static_cast<std::uint8_t>(spec.kind);
+    image.resize(spec.size.value_or(imageSize));
+    return image;
+}
+
+std::string NormalFirmwareFileName(const std::string& version) {
+    const bool digits = version.size() == 4 && version[1] == '.' &&
+                        std::isdigit(static_cast<unsigned char>(version[0])) &&
+                        std::isdigit(static_cast<unsigned char>(version[2])) &&
+                        std::isdigit(static_cast<unsigned char>(version[3]));
+    if (!digits) {
+        return {};
+    }
+    return std::string("Q47AB1CD.") + version[0] + version[2] + version[3];
+}
+
+std::string KernelFirmwareFileName(const std::string& normalName) {
+    std::string name = normalName;
+    if (name.size() >= 6) {
+        name[5] = '0';
+    }
+    return name;
+}
+
+std::string DefaultFirmwareFileName(const FirmwareFileSpec& spec) {
+    const std::string normal = NormalFirmwareFileName(spec.version);
+    if (static_cast<unsigned char>(spec.kind) == IMAGE_KIND_KERNEL) {
+        return KernelFirmwareFileName(normal);
+    }
+    return normal;
+}
+
+std::string WriteFirmwareFile(const FirmwareFileSpec& spec, const std::string& directory,
+                              const std::string& name, std::string& error) {
+    if (std::string fault = CheckFirmwareFileSpec(spec); !fault.empty()) {
+        error = fault;
+        return {};
+    }
+    const std::string fileName = name.empty() ? DefaultFirmwareFileName(spec) : name;
+    if (fileName.empty()) {
+        error = "version '" + spec.version + "' is not of the form 1.30: give a file name";
+        return {};
+    }
+    const std::string path = directory.empty() || directory.back() == '/'
+                                 ? directory + fileName
+                                 : directory + "/" + fileName;
+    const std::vector<std::uint8_t> image = MakeFirmwareImage(spec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = path + ": cannot create (" + std::strerror(errno) + ")";
+        return {};
+    }
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+        error = path + ": cannot write";
+        return {};
+    }
+    return path;
+}
+
+}  // namespace tools
