@@ -20,7 +20,7 @@ void CUpdaterDlg::ReportImproperFirmware(int result, const char* path) {
         return;
     }
     // A vendor mismatch is only shown, never logged.
-    const std::string tail = PathTail(path);
+    const std::string tail = PathTail(path != nullptr ? path : "");
     const std::string& vendor = g_strVendorNames[result];
     if (UseJapaneseLiterals()) {
         const std::string text = "ファームウェアファイル" + tail +

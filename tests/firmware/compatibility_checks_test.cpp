@@ -1,0 +1,309 @@
+#include "firmware/compatibility_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "firmware/firmware_layout.h"
+#include "platform/startup.h"
+#include "transport/drive_discovery.h"
+#include "transport/transfer_buffers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The READ BUFFER of the information block: mode 2, buffer 0xF1, offset 0, 48 bytes.
+const std::string INFO_READ_CDB = "3c02f1000000000030000000";
+
+std::string TextHex(const std::string& text) {
+    std::string hex;
+    for (unsigned char c : text) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 0xF];
+    }
+    return hex;
+}
+
+std::vector<unsigned char> HexBytes(const std::string& hex) {
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The three fields as hex text, eight bytes each.
+struct Fields {
+    std::string hardware;
+    std::string primary;
+    std::string secondary;
+};
+
+const std::string ZEROS = "0000000000000000";
+const Fields MAKERS_DRIVE = {TextHex("MRX270HW"), TextHex("Halvern "), TextHex("        ")};
+
+fs::path Scratch() {
+    const fs::path folder = fs::path(testing::TempDir()) / "velm_firmware_checks";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A firmware file of the given length whose header holds the fields; other bytes are 0xA5, so
+// that a field read past the end of a short file cannot pass for the file's own bytes.
+std::string WriteFirmwareFile(const std::string& name, const Fields& fields,
+                              std::size_t length = FIRMWARE_HEADER_SIZE) {
+    std::vector<unsigned char> bytes(std::max(length, FIRMWARE_HEADER_SIZE), 0xA5);
+    const auto put = [&](std::size_t offset, const std::string& hex) {
+        const std::vector<unsigned char> field = HexBytes(hex);
+        std::copy(field.begin(), field.end(), bytes.begin() + offset);
+    };
+    put(HEADER_HARDWARE_VERSION_OFFSET, fields.hardware);
+    put(HEADER_PRIMARY_VENDOR_OFFSET, fields.primary);
+    put(HEADER_SECONDARY_VENDOR_OFFSET, fields.secondary);
+    bytes.resize(length);
+    const fs::path path = Scratch() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path.string();
+}
+
+// A simulated drive on letter E, open for commands, with the transfer buffers allocated and a
+// device trace written to a file.
+class CompatibilityChecks : public testing::Test {
+  protected:
+    void StartDrive(const Fields& drive, const std::string& extraProfile = "") {
+        const fs::path profile = Scratch() / "drive.json";
+        std::ofstream(profile) << "{\"hardware_version\":{\"hex\":\"" << drive.hardware
+                               << "\"},\"primary_vendor\":{\"hex\":\"" << drive.primary
+                               << "\"},\"secondary_vendor\":{\"hex\":\"" << drive.secondary
+                               << "\"},\"unit_attention\":false" << extraProfile << "}";
+        m_trace = Scratch() / "trace.jsonl";
+        fs::remove(m_trace);
+        setenv("VELM_DRIVES", ("E=sim:" + profile.string()).c_str(), 1);
+        setenv("VELM_TRACE", m_trace.c_str(), 1);
+        setenv("VELM_CLOCK", "virtual", 1);
+        std::string error;
+        ASSERT_TRUE(platform::StartPlatform(error)) << error;
+        m_started = true;
+        ASSERT_EQ(AllocTransferBuffers(), 0);
+        ASSERT_EQ(OpenDrive('E'), 1);
+    }
+
+    void StopDrive() {
+        if (m_started) {
+            CloseDrive();
+            FreeTransferBuffers();
+            platform::StopPlatform();
+            m_started = false;
+        }
+        unsetenv("VELM_DRIVES");
+        unsetenv("VELM_TRACE");
+        unsetenv("VELM_CLOCK");
+    }
+
+    void TearDown() override { StopDrive(); }
+
+    // How many times the drive was asked for its information block so far.
+    int InfoReads() const {
+        std::ifstream trace(m_trace);
+        std::string line;
+        int count = 0;
+        while (std::getline(trace, line)) {
+            if (line.find("\"cdb\":\"" + INFO_READ_CDB + "\"") != std::string::npos) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    fs::path m_trace;
+    bool m_started = false;
+};
+
+struct CheckCase {
+    const char* name;
+    Fields drive;
+    Fields file;
+    int hardware, primary, secondary;  // the results of the three checks
+};
+
+const CheckCase CHECK_CASES[] = {
+    {"all three fields equal", MAKERS_DRIVE, MAKERS_DRIVE, 10, 10, 10},
+    {"hardware differs in the last byte",
+     MAKERS_DRIVE,
+     {TextHex("MRX270HX"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     6,
+     10,
+     10},
+    {"hardware differs in the first byte",
+     MAKERS_DRIVE,
+     {TextHex("NRX270HW"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     6,
+     10,
+     10},
+    {"hardware with NUL bytes compared as bytes",
+     {"4d52580000000000", MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     {"4d52580000000001", MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     6,
+     10,
+     10},
+    {"primary differs in the last byte on a K drive",
+     {MAKERS_DRIVE.hardware, TextHex("KERA    "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, TextHex("KERA   X"), MAKERS_DRIVE.secondary},
+     10,
+     1,
+     10},
+    {"a maker's file on a T drive",
+     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     MAKERS_DRIVE,
+     10,
+     2,
+     10},
+    {"a T file on the maker's drive: G gives 0",
+     MAKERS_DRIVE,
+     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     10,
+     0,
+     10},
+    {"edition letter outside the table passes",
+     {MAKERS_DRIVE.hardware, TextHex("BOLT    "), MAKERS_DRIVE.secondary},
+     MAKERS_DRIVE,
+     10,
+     10,
+     10},
+    {"lower-case edition letter passes",
+     {MAKERS_DRIVE.hardware, TextHex("tolvex  "), MAKERS_DRIVE.secondary},
+     MAKERS_DRIVE,
+     10,
+     10,
+     10},
+    {"zero edition letter passes",
+     {MAKERS_DRIVE.hardware, "00" + TextHex("OLVEX  "), MAKERS_DRIVE.secondary},
+     MAKERS_DRIVE,
+     10,
+     10,
+     10},
+    {"second field empty by its leading blank alone",
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex(" ESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     10,
+     10,
+     10},
+    {"second field of a V edition differs",
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     MAKERS_DRIVE,
+     10,
+     10,
+     4},
+    {"second field of a U edition differs in the last byte",
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("ULMOR   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("ULMOR  X")},
+     10,
+     10,
+     3},
+    {"second field equal",
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("KERA    ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("KERA    ")},
+     10,
+     10,
+     10},
+    {"second field with a zero first byte is compared, and passes",
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, "00" + TextHex("ESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     10,
+     10,
+     10},
+};
+
+class CheckTable : public CompatibilityChecks, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTable, EachCheckGivesItsResult) {
+    const CheckCase& c = GetParam();
+    StartDrive(c.drive);
+    const std::string path = WriteFirmwareFile("Q47AB1CD.128", c.file);
+    EXPECT_EQ(CheckHardwareVersion(path.c_str()), c.hardware);
+    EXPECT_EQ(CheckPrimaryVendor(path.c_str()), c.primary);
+    EXPECT_EQ(CheckSecondaryVendor(path.c_str()), c.secondary);
+    EXPECT_EQ(InfoReads(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckTable, testing::ValuesIn(CHECK_CASES), [](const auto& info) {
+    std::string name;
+    for (char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
+
+// A drive that returns nothing leaves 48 zero bytes: the hardware differs from any file whose
+// field is not zero, and a zero byte names no edition.
+TEST_F(CompatibilityChecks, DriveReturningNoDataReadsAsZeroBytes) {
+    for (const char* extra : {",\"info_length\":0",
+                              ",\"faults\":[{\"cmd\":\"read_buffer\",\"buffer\":241,"
+                              "\"fail\":\"status\"}]"}) {
+        SCOPED_TRACE(extra);
+        StartDrive(MAKERS_DRIVE, extra);
+        const std::string maker = WriteFirmwareFile("maker.128", MAKERS_DRIVE);
+        EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
+        EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
+        EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
+        const std::string zeros = WriteFirmwareFile("zeros.128", {ZEROS, ZEROS, ZEROS});
+        EXPECT_EQ(CheckHardwareVersion(zeros.c_str()), 10);
+        StopDrive();
+    }
+}
+
+TEST_F(CompatibilityChecks, FileThatCannotBeOpenedGivesFiveAfterTheDriveWasAsked) {
+    // The second field is empty: the blank test comes only after the file was read.
+    StartDrive(MAKERS_DRIVE);
+    const std::string missing = (Scratch() / "Q47ZZ1ZZ.128").string();
+    fs::remove(missing);
+    const std::string folder = (Scratch() / "Q47AB1CD.folder").string();
+    fs::create_directories(folder);
+    for (const std::string& path : {missing, folder, std::string()}) {
+        SCOPED_TRACE("path '" + path + "'");
+        const int readsBefore = InfoReads();
+        EXPECT_EQ(CheckHardwareVersion(path.c_str()), 5);
+        EXPECT_EQ(CheckPrimaryVendor(path.c_str()), 5);
+        EXPECT_EQ(CheckSecondaryVendor(path.c_str()), 5);
+        EXPECT_EQ(InfoReads(), readsBefore + 3);
+    }
+}
+
+TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
+    const Fields drive = {TextHex("MRX270HW"), TextHex("TOLVEX  "), TextHex("ULMOR   ")};
+    StartDrive(drive);
+    // A fitting file first, so that its header is what a stale buffer would still hold.
+    const std::string fitting = WriteFirmwareFile("fitting.128", drive);
+    ASSERT_EQ(CheckPrimaryVendor(fitting.c_str()), 10);
+    ASSERT_EQ(CheckSecondaryVendor(fitting.c_str()), 10);
+
+    // 200 bytes: the hardware field (176-183) is in the file, both vendor fields lie past its end.
+    const std::string shortFile = WriteFirmwareFile("short.128", drive, 200);
+    EXPECT_EQ(CheckHardwareVersion(shortFile.c_str()), 10);
+    EXPECT_EQ(CheckPrimaryVendor(shortFile.c_str()), 2);
+    EXPECT_EQ(CheckSecondaryVendor(shortFile.c_str()), 3);
+
+    const std::string emptyFile = WriteFirmwareFile("empty.128", drive, 0);
+    EXPECT_EQ(CheckHardwareVersion(emptyFile.c_str()), 6);
+    EXPECT_EQ(CheckPrimaryVendor(emptyFile.c_str()), 2);
+}
+
+TEST_F(CompatibilityChecks, WithoutATransferBufferTheBlockReadsAsZeroBytes) {
+    StartDrive(MAKERS_DRIVE);
+    FreeTransferBuffers();
+    const std::string maker = WriteFirmwareFile("maker.128", MAKERS_DRIVE);
+    EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
+    EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
+    EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
+}
+
+}  // namespace
