@@ -58,8 +58,8 @@ fs::path Scratch() {
 
 // A firmware file of the given length whose header holds the fields; other bytes are 0xA5, so
 // that a field read past the end of a short file cannot pass for the file's own bytes.
-std::string WriteFirmwareFile(const std::string& name, const Fields& fields,
-                              std::size_t length = FIRMWARE_HEADER_SIZE) {
+std::string WriteHeaderFile(const std::string& name, const Fields& fields,
+                            std::size_t length = FIRMWARE_HEADER_SIZE) {
     std::vector<unsigned char> bytes(std::max(length, FIRMWARE_HEADER_SIZE), 0xA5);
     const auto put = [&](std::size_t offset, const std::string& hex) {
         const std::vector<unsigned char> field = HexBytes(hex);
@@ -228,7 +228,7 @@ class CheckTable : public CompatibilityChecks, public testing::WithParamInterfac
 TEST_P(CheckTable, EachCheckGivesItsResult) {
     const CheckCase& c = GetParam();
     StartDrive(c.drive);
-    const std::string path = WriteFirmwareFile("Q47AB1CD.128", c.file);
+    const std::string path = WriteHeaderFile("Q47AB1CD.128", c.file);
     EXPECT_EQ(CheckHardwareVersion(path.c_str()), c.hardware);
     EXPECT_EQ(CheckPrimaryVendor(path.c_str()), c.primary);
     EXPECT_EQ(CheckSecondaryVendor(path.c_str()), c.secondary);
@@ -251,11 +251,11 @@ TEST_F(CompatibilityChecks, DriveReturningNoDataReadsAsZeroBytes) {
                               "\"fail\":\"status\"}]"}) {
         SCOPED_TRACE(extra);
         StartDrive(MAKERS_DRIVE, extra);
-        const std::string maker = WriteFirmwareFile("maker.128", MAKERS_DRIVE);
+        const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
         EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
         EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
         EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
-        const std::string zeros = WriteFirmwareFile("zeros.128", {ZEROS, ZEROS, ZEROS});
+        const std::string zeros = WriteHeaderFile("zeros.128", {ZEROS, ZEROS, ZEROS});
         EXPECT_EQ(CheckHardwareVersion(zeros.c_str()), 10);
         StopDrive();
     }
@@ -282,17 +282,17 @@ TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
     const Fields drive = {TextHex("MRX270HW"), TextHex("TOLVEX  "), TextHex("ULMOR   ")};
     StartDrive(drive);
     // A fitting file first, so that its header is what a stale buffer would still hold.
-    const std::string fitting = WriteFirmwareFile("fitting.128", drive);
+    const std::string fitting = WriteHeaderFile("fitting.128", drive);
     ASSERT_EQ(CheckPrimaryVendor(fitting.c_str()), 10);
     ASSERT_EQ(CheckSecondaryVendor(fitting.c_str()), 10);
 
     // 200 bytes: the hardware field (176-183) is in the file, both vendor fields lie past its end.
-    const std::string shortFile = WriteFirmwareFile("short.128", drive, 200);
+    const std::string shortFile = WriteHeaderFile("short.128", drive, 200);
     EXPECT_EQ(CheckHardwareVersion(shortFile.c_str()), 10);
     EXPECT_EQ(CheckPrimaryVendor(shortFile.c_str()), 2);
     EXPECT_EQ(CheckSecondaryVendor(shortFile.c_str()), 3);
 
-    const std::string emptyFile = WriteFirmwareFile("empty.128", drive, 0);
+    const std::string emptyFile = WriteHeaderFile("empty.128", drive, 0);
     EXPECT_EQ(CheckHardwareVersion(emptyFile.c_str()), 6);
     EXPECT_EQ(CheckPrimaryVendor(emptyFile.c_str()), 2);
 }
@@ -300,7 +300,7 @@ TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
 TEST_F(CompatibilityChecks, WithoutATransferBufferTheBlockReadsAsZeroBytes) {
     StartDrive(MAKERS_DRIVE);
     FreeTransferBuffers();
-    const std::string maker = WriteFirmwareFile("maker.128", MAKERS_DRIVE);
+    const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
     EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
     EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
     EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
