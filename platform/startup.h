@@ -3,12 +3,17 @@
 // any dialog opens. The window toolkit is chosen by app/main.cpp (VELM_UI).
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // Reads the layer's configuration and sets up the drive map, the clock and the device trace.
 // On bad configuration returns false and sets error to one line naming the variable and the fault.
 bool StartPlatform(std::string& error);
+
+// Lines for the user at start, one per drive that cannot carry every command or that had to be
+// left out of the default drive map; empty when there is nothing to tell.
+std::vector<std::string> PlatformStartupWarnings();
 
 // Closes what StartPlatform opened (trace file, drives); safe to call more than once.
 void StopPlatform();

@@ -1,0 +1,189 @@
+#include "platform/devices/device_control.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/device.h"
+#include "platform/devices/device_backend.h"
+#include "platform/devices/device_trace.h"
+#include "platform/devices/drive_map.h"
+#include "platform/memory.h"
+#include "platform/posix/handle_table.h"
+#include "platform/threads.h"
+
+namespace platform::devices {
+namespace {
+
+// The target stays alive while any handle on it is open; the handle goes first.
+class DriveObject : public posix::HandleObject {
+  public:
+    DriveObject(std::shared_ptr<DeviceTarget> target, std::unique_ptr<DeviceHandle> device)
+        : HandleObject(posix::HandleKind::Device),
+          target_(std::move(target)),
+          device_(std::move(device)) {}
+    DeviceHandle& Device() { return *device_; }
+    void OnClose(std::uint32_t number) override { TraceClose(ClockMillis(), number); }
+
+  private:
+    std::shared_ptr<DeviceTarget> target_;
+    std::unique_ptr<DeviceHandle> device_;
+};
+
+constexpr std::size_t kBlockSize = sizeof(SCSI_PASS_THROUGH_DIRECT);
+
+// The pass-through: the request block is read from the input, carried out on the drive, and its
+// status, sense length and sense bytes are written into the output buffer.
+BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD inSize, void* out,
+                 DWORD outSize, DWORD* bytesReturned) {
+    std::uint64_t t = ClockMillis();
+    if (in == nullptr || out == nullptr || inSize < kBlockSize || outSize < kBlockSize) {
+        return FALSE;
+    }
+    SCSI_PASS_THROUGH_DIRECT block;
+    std::memcpy(&block, in, kBlockSize);
+    auto* outBytes = static_cast<std::uint8_t*>(out);
+    if (out != in) {
+        std::memmove(out, in, kBlockSize);
+    }
+    auto* result = static_cast<SCSI_PASS_THROUGH_DIRECT*>(out);
+    result->ScsiStatus = 0;
+    result->SenseInfoLength = 0;
+
+    void* data = nullptr;
+    bool sound =
+        block.Length == kBlockSize && block.CdbLength >= 1 && block.CdbLength <= sizeof block.Cdb &&
+        (block.DataIn == SCSI_IOCTL_DATA_IN || block.DataIn == SCSI_IOCTL_DATA_OUT) &&
+        (block.SenseInfoLength == 0 ||
+         (block.SenseInfoOffset >= kBlockSize &&
+          static_cast<std::uint64_t>(block.SenseInfoOffset) + block.SenseInfoLength <= outSize)) &&
+        ResolveBufferReference(block.DataBuffer, block.DataTransferLength, data);
+    if (!sound) {
+        TraceCommand(t, number, block, false, 0, nullptr, 0, nullptr, 0);
+        return FALSE;
+    }
+
+    ScsiRequest request{};
+    request.cdb = block.Cdb;
+    request.cdbLength = block.CdbLength;
+    request.direction = block.DataTransferLength == 0        ? DataDirection::None
+                        : block.DataIn == SCSI_IOCTL_DATA_IN ? DataDirection::In
+                                                             : DataDirection::Out;
+    request.data = block.DataTransferLength == 0 ? nullptr : static_cast<std::uint8_t*>(data);
+    request.dataLength = block.DataTransferLength;
+    request.timeoutSeconds = block.TimeOutValue;
+    request.sense = block.SenseInfoLength == 0 ? nullptr : outBytes + block.SenseInfoOffset;
+    request.senseCapacity = block.SenseInfoLength;
+
+    ScsiOutcome outcome = drive.Device().Execute(request);
+    std::uint8_t senseLength = std::min(outcome.senseLength, block.SenseInfoLength);
+    std::uint32_t moved = std::min(outcome.dataTransferred, block.DataTransferLength);
+    if (!outcome.delivered) {
+        TraceCommand(t, number, block, false, 0, nullptr, 0, nullptr, 0);
+        return FALSE;
+    }
+    result->ScsiStatus = outcome.status;
+    result->SenseInfoLength = senseLength;
+    if (bytesReturned != nullptr) {
+        *bytesReturned = senseLength == 0 ? kBlockSize : block.SenseInfoOffset + senseLength;
+    }
+    TraceCommand(t, number, block, true, outcome.status, request.sense, senseLength, request.data,
+                 moved);
+    return TRUE;
+}
+
+}  // namespace
+
+char DrivePathLetter(const char* path) {
+    if (path == nullptr) {
+        return 0;
+    }
+    std::string_view text(path);
+    if (text.size() != 6 || !text.starts_with("\\\\.\\") || text[5] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(text[4]))) {
+        return 0;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[4])));
+}
+
+HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
+    std::uint64_t t = ClockMillis();
+    std::shared_ptr<DeviceTarget> target = MappedTarget(letter);
+    std::unique_ptr<DeviceHandle> device = target ? target->Open(access) : nullptr;
+    HANDLE handle = nullptr;
+    if (device) {
+        handle = posix::AddHandle(std::make_shared<DriveObject>(target, std::move(device)));
+    }
+    TraceOpen(t, path, letter, access, posix::HandleNumber(handle), handle != nullptr);
+    return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+void CloseAllDriveHandles() {
+    posix::RemoveAllHandles(posix::HandleKind::Device);
+}
+
+}  // namespace platform::devices
+
+namespace platform {
+
+BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DWORD nInBufferSize,
+                     void* lpOutBuffer, DWORD nOutBufferSize, DWORD* lpBytesReturned, void*) {
+    using namespace devices;
+    auto drive = posix::FindHandleAs<DriveObject>(hDevice, posix::HandleKind::Device);
+    if (!drive) {
+        return FALSE;
+    }
+    std::uint32_t number = posix::HandleNumber(hDevice);
+    if (lpBytesReturned != nullptr) {
+        *lpBytesReturned = 0;
+    }
+    switch (dwIoControlCode) {
+        case IOCTL_SCSI_PASS_THROUGH_DIRECT:
+            return PassThrough(*drive, number, lpInBuffer, nInBufferSize, lpOutBuffer,
+                               nOutBufferSize, lpBytesReturned);
+        case IOCTL_SCSI_GET_CAPABILITIES: {
+            std::uint64_t t = ClockMillis();
+            IO_SCSI_CAPABILITIES capabilities{};
+            bool ok = lpOutBuffer != nullptr && nOutBufferSize >= sizeof capabilities &&
+                      drive->Device().GetCapabilities(capabilities);
+            if (ok) {
+                std::memcpy(lpOutBuffer, &capabilities, sizeof capabilities);
+                if (lpBytesReturned != nullptr) {
+                    *lpBytesReturned = sizeof capabilities;
+                }
+            }
+            TraceCapabilities(t, number, ok);
+            return ok ? TRUE : FALSE;
+        }
+        case IOCTL_SCSI_GET_ADDRESS: {
+            std::uint64_t t = ClockMillis();
+            SCSI_ADDRESS address{};
+            bool ok = lpOutBuffer != nullptr && nOutBufferSize >= sizeof address &&
+                      drive->Device().GetAddress(address);
+            if (ok) {
+                std::memcpy(lpOutBuffer, &address, sizeof address);
+                if (lpBytesReturned != nullptr) {
+                    *lpBytesReturned = sizeof address;
+                }
+            }
+            TraceAddress(t, number, ok);
+            return ok ? TRUE : FALSE;
+        }
+        case IOCTL_STORAGE_MCN_CONTROL: {
+            std::uint64_t t = ClockMillis();
+            if (lpInBuffer == nullptr || nInBufferSize < sizeof(PREVENT_MEDIA_REMOVAL)) {
+                return FALSE;
+            }
+            std::uint8_t byte = *static_cast<const std::uint8_t*>(lpInBuffer);
+            bool ok = drive->Device().ControlMediaChange(byte != 0);
+            TraceMediaChange(t, number, byte, ok);
+            return ok ? TRUE : FALSE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+#include "platform/devices/drive_map.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace platform::devices {
+namespace {
+
+std::mutex g_mutex;
+DriveMap g_map;
+
+int LetterIndex(char letter) {
+    auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
+std::string_view Trim(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Sets up one item "LETTER=TARGET"; returns the fault, empty when the item is sound.
+std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& makers) {
+    if (item.empty()) {
+        return "empty item";
+    }
+    std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) {
+        return "expected LETTER=TARGET";
+    }
+    std::string_view letter = Trim(item.substr(0, equals));
+    std::string target(Trim(item.substr(equals + 1)));
+    if (letter.size() != 1 || LetterIndex(letter[0]) < 0) {
+        return "the drive letter must be one letter A to Z";
+    }
+    int index = LetterIndex(letter[0]);
+    if (map.targets[index]) {
+        return std::string("drive ") + static_cast<char>('A' + index) + " is mapped twice";
+    }
+    std::string error;
+    std::unique_ptr<DeviceTarget> made;
+    if (target.starts_with("sim:")) {
+        std::string profile = target.substr(4);
+        if (profile.empty()) {
+            return "no profile file after 'sim:'";
+        }
+        made = makers.simulated(profile, error);
+    } else if (target.starts_with("/")) {
+        made = makers.scsiGeneric(target, error);
+    } else {
+        return "unknown target (use sim:PROFILE.json or an absolute device path)";
+    }
+    if (!made) {
+        return error.empty() ? "the drive cannot be set up" : error;
+    }
+    map.targets[index] = std::move(made);
+    return {};
+}
+
+void BuildDefaultMap(DriveMap& map, const std::string& devFolder, const TargetMakers& makers) {
+    int index = 'D' - 'A';
+    for (const std::string& node : ListOpticalDriveNodes(devFolder)) {
+        if (index >= static_cast<int>(map.targets.size())) {
+            break;
+        }
+        std::string error;
+        map.targets[index] = makers.scsiGeneric(node, error);
+        if (!map.targets[index]) {
+            map.warnings.push_back(std::string("drive ") + static_cast<char>('A' + index) + " (" +
+                                   node + ") is left out: " + error);
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+
+bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
+                   const std::string& devFolder, const TargetMakers& makers) {
+    map = DriveMap{};
+    if (text == nullptr) {
+        BuildDefaultMap(map, devFolder, makers);
+        return true;
+    }
+    std::string_view rest(text);
+    if (Trim(rest).empty()) {
+        return true;
+    }
+    for (int number = 1;; ++number) {
+        std::size_t comma = rest.find(',');
+        std::string_view item = Trim(rest.substr(0, comma));
+        std::string fault = AddItem(item, map, makers);
+        if (!fault.empty()) {
+            error = "VELM_DRIVES, item " + std::to_string(number) + " '" + std::string(item) +
+                    "': " + fault;
+            map = DriveMap{};
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        rest = rest.substr(comma + 1);
+    }
+}
+
+std::vector<std::string> ListOpticalDriveNodes(const std::string& folder) {
+    std::vector<std::pair<unsigned long, std::string>> found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (auto end = std::filesystem::directory_iterator(); !error && entries != end;
+         entries.increment(error)) {
+        std::string name = entries->path().filename().string();
+        if (name.size() < 3 || name.size() > 8 || !name.starts_with("sr") ||
+            !std::all_of(name.begin() + 2, name.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            continue;
+        }
+        found.emplace_back(std::stoul(name.substr(2)), entries->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> nodes;
+    for (auto& [number, path] : found) {
+        nodes.push_back(std::move(path));
+    }
+    return nodes;
+}
+
+void InstallDriveMap(DriveMap map) {
+    DriveMap previous;
+    {
+        std::lock_guard lock(g_mutex);
+        previous = std::exchange(g_map, std::move(map));
+    }
+}
+
+void ClearDriveMap() {
+    InstallDriveMap(DriveMap{});
+}
+
+std::shared_ptr<DeviceTarget> MappedTarget(char letter) {
+    int index = LetterIndex(letter);
+    if (index < 0) {
+        return nullptr;
+    }
+    std::lock_guard lock(g_mutex);
+    return g_map.targets[index];
+}
+
+std::vector<std::string> DriveStartupWarnings() {
+    DriveMap copy;
+    {
+        std::lock_guard lock(g_mutex);
+        copy = g_map;
+    }
+    std::vector<std::string> lines = copy.warnings;
+    for (std::size_t index = 0; index < copy.targets.size(); ++index) {
+        if (!copy.targets[index]) {
+            continue;
+        }
+        std::string warning = copy.targets[index]->StartupWarning();
+        if (!warning.empty()) {
+            lines.push_back(std::string("drive ") + static_cast<char>('A' + index) + ": " +
+                            warning);
+        }
+    }
+    return lines;
+}
+
+namespace testing {
+void SetDriveTarget(char letter, std::shared_ptr<DeviceTarget> target) {
+    int index = LetterIndex(letter);
+    if (index < 0) {
+        return;
+    }
+    std::lock_guard lock(g_mutex);
+    g_map.targets[index] = std::move(target);
+}
+}  // namespace testing
+
+}  // namespace platform::devices

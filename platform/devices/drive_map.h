@@ -1,0 +1,53 @@
+#pragma once
+// The drive-letter map: what stands behind each letter A to Z for the whole run (VELM_DRIVES).
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/device_backend.h"
+#include "platform/devices/device_targets.h"
+
+namespace platform::devices {
+
+using TargetMaker = std::unique_ptr<DeviceTarget> (*)(const std::string& source,
+                                                      std::string& error);
+
+// How a map item's target is set up; tests put their own makers here.
+struct TargetMakers {
+    TargetMaker simulated = MakeSimulatedDriveTarget;  // "sim:PROFILE.json"
+    TargetMaker scsiGeneric = MakeScsiGenericTarget;   // "/dev/..."
+};
+
+struct DriveMap {
+    std::array<std::shared_ptr<DeviceTarget>, 26> targets;  // index 0 is letter A
+    std::vector<std::string> warnings;  // drives of the default map that had to be left out
+};
+
+// Builds the map from the text of VELM_DRIVES (null when unset: every srN of devFolder, N
+// ascending, on D, E, F ...; empty: no drive). Returns false on a malformed map and sets error to
+// one line, outer to inner: "VELM_DRIVES, item 2 'E=/dev/sr9': no such device".
+bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
+                   const std::string& devFolder = "/dev", const TargetMakers& makers = {});
+
+// The paths of the srN nodes in folder, N ascending.
+std::vector<std::string> ListOpticalDriveNodes(const std::string& folder);
+
+// Makes map the one CreateFileA uses, replacing (and dropping) the previous one.
+void InstallDriveMap(DriveMap map);
+void ClearDriveMap();
+
+// The target on a letter (either case); null when the letter is unmapped.
+std::shared_ptr<DeviceTarget> MappedTarget(char letter);
+
+// Lines for the user at start: drives left out of the default map, then each mapped target's
+// own warning, prefixed with its letter.
+std::vector<std::string> DriveStartupWarnings();
+
+namespace testing {
+// Puts target on letter (null unmaps it), whatever the map says.
+void SetDriveTarget(char letter, std::shared_ptr<DeviceTarget> target);
+}  // namespace testing
+
+}  // namespace platform::devices

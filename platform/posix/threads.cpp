@@ -1,0 +1,83 @@
+#include "platform/threads.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/posix/handle_table.h"
+
+namespace platform {
+namespace {
+
+std::atomic<int> g_running{0};
+std::atomic<bool> g_failCreate{false};
+std::atomic<DWORD> g_nextThreadId{1};
+std::mutex g_observerMutex;
+std::function<void()> g_endObserver;
+
+// The handle only names the thread; the thread is detached and never waited on.
+class ThreadObject : public posix::HandleObject {
+  public:
+    ThreadObject() : HandleObject(posix::HandleKind::Thread) {}
+};
+
+void ThreadEnded() {
+    // The count drops before the observer runs, so an observer that asks sees this thread gone.
+    g_running.fetch_sub(1);
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer = g_endObserver;
+    }
+    if (observer) {
+        observer();
+    }
+}
+
+}  // namespace
+
+HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
+                    DWORD, DWORD* lpThreadId) {
+    if (lpStartAddress == nullptr || g_failCreate.load()) {
+        return nullptr;
+    }
+    HANDLE handle = posix::AddHandle(std::make_shared<ThreadObject>());
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    DWORD id = g_nextThreadId.fetch_add(1);
+    g_running.fetch_add(1);
+    try {
+        std::thread([lpStartAddress, lpParameter] {
+            lpStartAddress(lpParameter);
+            ThreadEnded();
+        }).detach();
+    } catch (const std::exception&) {
+        g_running.fetch_sub(1);
+        posix::RemoveHandle(handle, {posix::HandleKind::Thread});
+        return nullptr;
+    }
+    if (lpThreadId != nullptr) {
+        *lpThreadId = id;
+    }
+    return handle;
+}
+
+int RunningThreadCount() {
+    return g_running.load();
+}
+
+void SetThreadEndObserver(std::function<void()> observer) {
+    std::lock_guard lock(g_observerMutex);
+    g_endObserver = std::move(observer);
+}
+
+namespace testing {
+void FailCreateThread(bool fail) {
+    g_failCreate.store(fail);
+}
+}  // namespace testing
+
+}  // namespace platform

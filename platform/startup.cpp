@@ -1,0 +1,61 @@
+#include "platform/startup.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "platform/devices/device_control.h"
+#include "platform/devices/device_trace.h"
+#include "platform/devices/drive_map.h"
+#include "platform/threads.h"
+
+namespace platform {
+namespace {
+
+bool ReadClock(std::string& error) {
+    const char* value = std::getenv("VELM_CLOCK");
+    std::string_view text = value == nullptr ? "" : value;
+    if (text.empty() || text == "real") {
+        SetClockKind(ClockKind::Real);
+        return true;
+    }
+    if (text == "virtual") {
+        SetClockKind(ClockKind::Virtual);
+        return true;
+    }
+    error = "VELM_CLOCK: unknown clock '" + std::string(text) + "' (use real or virtual)";
+    return false;
+}
+
+}  // namespace
+
+bool StartPlatform(std::string& error) {
+    if (!ReadClock(error)) {
+        return false;
+    }
+    devices::DriveMap map;
+    std::string fault;
+    if (!devices::BuildDriveMap(std::getenv("VELM_DRIVES"), map, fault)) {
+        error = fault;
+        return false;
+    }
+    const char* trace = std::getenv("VELM_TRACE");
+    if (trace != nullptr && trace[0] != '\0' && !devices::OpenDeviceTrace(trace, fault)) {
+        error = "VELM_TRACE: " + fault;
+        return false;
+    }
+    devices::InstallDriveMap(std::move(map));
+    return true;
+}
+
+void StopPlatform() {
+    devices::CloseAllDriveHandles();
+    devices::ClearDriveMap();
+    devices::CloseDeviceTrace();
+}
+
+std::vector<std::string> PlatformStartupWarnings() {
+    return devices::DriveStartupWarnings();
+}
+
+}  // namespace platform
