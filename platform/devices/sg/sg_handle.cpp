@@ -1,0 +1,106 @@
+#include "platform/devices/sg/sg_handle.h"
+
+#include <scsi/scsi.h>
+#include <scsi/sg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "platform/devices/sg/sg_io_command.h"
+#include "platform/devices/sg/sysfs_attribute.h"
+
+namespace platform::devices::sg {
+namespace {
+
+struct IdLun {
+    std::uint32_t devId;  // id | lun << 8 | channel << 16 | host << 24, 8 bits each
+    std::uint32_t hostUniqueId;
+};
+
+// The scsi_device folder is named "H:C:T:L".
+bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(deviceDir + "/scsi_device", ec), end;
+         !ec && it != end; it.increment(ec)) {
+        unsigned host, channel, id, lun;
+        char rest;
+        std::string name = it->path().filename().string();
+        if (std::sscanf(name.c_str(), "%u:%u:%u:%u%c", &host, &channel, &id, &lun, &rest) == 4) {
+            address.PortNumber = static_cast<UCHAR>(host);
+            address.PathId = static_cast<UCHAR>(channel);
+            address.TargetId = static_cast<UCHAR>(id);
+            address.Lun = static_cast<UCHAR>(lun);
+            return true;
+        }
+    }
+    return false;
+}
+
+ULONG ToUlong(std::uint64_t value) {
+    return static_cast<ULONG>(std::min<std::uint64_t>(value, std::numeric_limits<ULONG>::max()));
+}
+
+}  // namespace
+
+SgDeviceHandle::SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd,
+                               std::shared_ptr<const DriveNodes> nodes,
+                               std::shared_ptr<MediaPollLock> mediaLock)
+    : system_(std::move(system)),
+      fd_(fd),
+      nodes_(std::move(nodes)),
+      mediaLock_(std::move(mediaLock)) {}
+
+SgDeviceHandle::~SgDeviceHandle() {
+    mediaLock_->Release(this);
+    system_->Close(fd_);
+}
+
+ScsiOutcome SgDeviceHandle::Execute(const ScsiRequest& request) {
+    return ExecuteSgIo(*system_, fd_, request);
+}
+
+bool SgDeviceHandle::GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) {
+    int version = 0;
+    if (system_->Ioctl(fd_, SG_GET_VERSION_NUM, &version) != 0) {
+        return false;
+    }
+    capabilities = IO_SCSI_CAPABILITIES{};
+    capabilities.Length = sizeof capabilities;
+    std::string queue = system_->sysRoot + "/block/" + nodes_->blockName + "/queue/";
+    std::uint64_t value = 0;
+    int reserved = 0;
+    if (!nodes_->blockName.empty() && ReadSysfsNumber(queue + "max_hw_sectors_kb", value)) {
+        capabilities.MaximumTransferLength = ToUlong(value * 1024);
+    } else if (system_->Ioctl(fd_, SG_GET_RESERVED_SIZE, &reserved) == 0 && reserved > 0) {
+        capabilities.MaximumTransferLength = static_cast<ULONG>(reserved);
+    }
+    if (!nodes_->blockName.empty() && ReadSysfsNumber(queue + "max_segments", value)) {
+        capabilities.MaximumPhysicalPages = ToUlong(value);
+    }
+    return true;
+}
+
+bool SgDeviceHandle::GetAddress(SCSI_ADDRESS& address) {
+    SCSI_ADDRESS found{};
+    found.Length = sizeof found;
+    IdLun idLun{};
+    if (system_->Ioctl(fd_, SCSI_IOCTL_GET_IDLUN, &idLun) == 0) {
+        found.TargetId = static_cast<UCHAR>(idLun.devId);
+        found.Lun = static_cast<UCHAR>(idLun.devId >> 8);
+        found.PathId = static_cast<UCHAR>(idLun.devId >> 16);
+        found.PortNumber = static_cast<UCHAR>(idLun.devId >> 24);
+    } else if (!ReadAddressFromSysfs(nodes_->deviceDir, found)) {
+        return false;
+    }
+    address = found;
+    return true;
+}
+
+bool SgDeviceHandle::ControlMediaChange(bool preventNotification) {
+    return preventNotification ? mediaLock_->Hold(this) : mediaLock_->Release(this);
+}
+
+}  // namespace platform::devices::sg

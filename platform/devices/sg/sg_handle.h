@@ -1,0 +1,39 @@
+#pragma once
+// One open handle on a real drive: commands through SG_IO, the capability and address queries,
+// and the media-change control. Owns its file descriptor and closes it when destroyed, letting go
+// of the media-change lock as well.
+
+#include <memory>
+
+#include "platform/devices/device_backend.h"
+#include "platform/devices/sg/drive_nodes.h"
+#include "platform/devices/sg/media_poll_lock.h"
+#include "platform/devices/sg/sg_system.h"
+
+namespace platform::devices::sg {
+
+class SgDeviceHandle : public DeviceHandle {
+  public:
+    SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd,
+                   std::shared_ptr<const DriveNodes> nodes,
+                   std::shared_ptr<MediaPollLock> mediaLock);
+    ~SgDeviceHandle() override;
+    SgDeviceHandle(const SgDeviceHandle&) = delete;
+    SgDeviceHandle& operator=(const SgDeviceHandle&) = delete;
+
+    ScsiOutcome Execute(const ScsiRequest& request) override;
+    // Succeeds when the node answers SG_GET_VERSION_NUM; the limits come from the drive's queue
+    // in sysfs, or from SG_GET_RESERVED_SIZE where sysfs has none.
+    bool GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) override;
+    // Host, channel, id and lun from SCSI_IOCTL_GET_IDLUN, or from sysfs when that fails.
+    bool GetAddress(SCSI_ADDRESS& address) override;
+    bool ControlMediaChange(bool preventNotification) override;
+
+  private:
+    std::shared_ptr<SgSystem> system_;
+    int fd_;
+    std::shared_ptr<const DriveNodes> nodes_;
+    std::shared_ptr<MediaPollLock> mediaLock_;
+};
+
+}  // namespace platform::devices::sg

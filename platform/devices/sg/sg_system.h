@@ -1,0 +1,25 @@
+#pragma once
+// The Linux calls behind the sg backend, in one place so that tests can stand a fake folder tree
+// in for /sys and a recording fake in for the ioctl. Every call may run on any thread.
+
+#include <string>
+
+namespace platform::devices::sg {
+
+class SgSystem {
+  public:
+    virtual ~SgSystem() = default;
+    // open(2)/close(2)/ioctl(2): -1 with errno set on failure.
+    virtual int Open(const std::string& path, int flags);
+    virtual int Close(int fd);
+    virtual int Ioctl(int fd, unsigned long request, void* argument);
+    // Whether the effective user may open path for writing.
+    virtual bool CanWrite(const std::string& path);
+    // Whether the process holds CAP_SYS_RAWIO, which /dev/srN wants for WRITE BUFFER.
+    virtual bool HasRawIo();
+
+    // Where sysfs is mounted.
+    std::string sysRoot = "/sys";
+};
+
+}  // namespace platform::devices::sg
