@@ -1,0 +1,74 @@
+#pragma once
+// Runs the built velmtool as a person would in a terminal: in a folder of its own, with a script
+// of actions, a transcript, drives on letters, and a chosen locale. Also a temporary folder and
+// readers for transcripts.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh, empty folder under the test's temporary directory, removed again with the object.
+class TempFolder {
+  public:
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Writes a file in the folder (bytes as given) and returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& contents) const;
+
+  private:
+    std::filesystem::path m_path;
+};
+
+// A simulated drive's profile written into folder; returns the VELM_DRIVES target "sim:PATH".
+std::string WriteSimProfile(const TempFolder& folder, const std::string& name,
+                            const nlohmann::json& profile);
+
+struct ProgramOptions {
+    std::string program;                     // path of the executable
+    std::filesystem::path workingDirectory;  // its current directory
+    std::string script;                      // the person's actions (VELM_SCRIPT)
+    std::string drives;                      // VELM_DRIVES; empty: no drive at all
+    // Further variables, set after the defaults (VELM_UI=headless, VELM_CLOCK=virtual and no
+    // locale variable); an empty value removes the variable.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct ProgramRun {
+    int exitStatus = -1;  // the exit code; -1 when the program did not exit by itself
+    std::string standardOutput;
+    std::string standardError;
+    std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT
+};
+
+// Runs the program to its end with standard input empty. The script, transcript and output files
+// live in workingDirectory. A run that does not end within a few minutes is killed.
+ProgramRun RunProgram(const ProgramOptions& options);
+
+// Transcript events as short lines for comparisons: "dialog 102", "text 1005 <text>",
+// "enable 1003 off", "list insert 0 <text>", "list select 0", "range 0 100", "progress 22",
+// "box <caption>|<text>|<style>|<answer>", "menu 16 <text>", "filedialog <path or (cancelled)>",
+// "end 102 2".
+std::vector<std::string> TranscriptLines(const std::vector<nlohmann::json>& transcript);
+
+// The index of the first line at or after from that starts with prefix; lines.size() when none.
+std::size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix,
+                     std::size_t from = 0);
+
+}  // namespace testsupport
+
+#ifdef VELM_BINARY_DIR
+namespace testsupport {
+// The velmtool of this build.
+inline std::string VelmtoolPath() {
+    return std::string(VELM_BINARY_DIR) + "/velmtool";
+}
+}  // namespace testsupport
+#endif
