@@ -136,6 +136,12 @@ class CWnd : public CCmdTarget {
 public:
     HWND m_hWnd = nullptr;
 
+    CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+    // Unbinds the window from this object, so that no message reaches it afterwards.
+    ~CWnd() override;
+
     HWND GetSafeHwnd() const { return m_hWnd; }
     void SetWindowText(LPCSTR text);
     int GetWindowText(LPSTR text, int nMaxCount) const;
@@ -238,6 +244,7 @@ public:
     std::string m_filter;  // "description|pattern|" pairs
 
 private:
+    CWnd* m_pParentWnd;
     std::string m_pathName;
 };
 
