@@ -52,7 +52,7 @@ std::vector<std::string> RecordingWindowBackend::EventsStartingWith(
     return found;
 }
 
-void RecordingWindowBackend::DialogShown(const platform::WindowObject& dialog) {
+void RecordingWindowBackend::DialogCreated(const platform::WindowObject& dialog) {
     m_openDialogs.push_back(const_cast<platform::HWND>(&dialog));
     m_events.push_back("dialog " + std::to_string(dialog.id));
 }

@@ -34,7 +34,7 @@ class RecordingWindowBackend : public platform::WindowBackend {
     // The lines that start with prefix, in order.
     std::vector<std::string> EventsStartingWith(const std::string& prefix) const;
 
-    void DialogShown(const platform::WindowObject& dialog) override;
+    void DialogCreated(const platform::WindowObject& dialog) override;
     void DialogEnded(const platform::WindowObject& dialog) override;
     void TextChanged(const platform::WindowObject& window) override;
     void EnabledChanged(const platform::WindowObject& window) override;
