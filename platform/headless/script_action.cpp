@@ -1,0 +1,147 @@
+#include "platform/headless/script_action.h"
+
+#include <charconv>
+
+namespace platform::headless {
+namespace {
+
+struct ActionName {
+    std::string_view word;
+    ActionKind kind;
+};
+
+constexpr ActionName kNames[] = {
+    {"select", ActionKind::Select},
+    {"type", ActionKind::Type},
+    {"open", ActionKind::Open},
+    {"open-cancel", ActionKind::OpenCancel},
+    {"start", ActionKind::Start},
+    {"ok", ActionKind::Ok},
+    {"cancel", ActionKind::Cancel},
+    {"about", ActionKind::About},
+    {"syscommand", ActionKind::SysCommand},
+    {"close", ActionKind::Close},
+    {"wait", ActionKind::Wait},
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A whole unsigned number: decimal, or hexadecimal after "0x".
+bool ParseNumber(std::string_view text, bool allowHex, UINT& value) {
+    int base = 10;
+    if (allowHex && (text.starts_with("0x") || text.starts_with("0X"))) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return false;
+    }
+    auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return fault == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* const kActionList =
+    "select N, type TEXT, open PATH, open-cancel, start, ok, cancel, about, syscommand N, close, "
+    "wait";
+
+bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::string& error) {
+    action.reset();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.remove_suffix(1);
+    }
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') {
+        return true;
+    }
+    const std::size_t wordEnd = std::min(trimmed.find_first_of(" \t"), trimmed.size());
+    const std::string_view word = trimmed.substr(0, wordEnd);
+    // The text of "type" is kept as typed, blanks included; only the one separating blank goes.
+    const std::string_view rest =
+        wordEnd < trimmed.size() ? line.substr(line.find(word) + wordEnd + 1) : std::string_view();
+    const std::string_view argument = Trim(rest);
+
+    const ActionName* name = nullptr;
+    for (const ActionName& candidate : kNames) {
+        if (candidate.word == word) {
+            name = &candidate;
+        }
+    }
+    if (name == nullptr) {
+        error = "unknown action \"" + std::string(word) + "\"; the actions are " + kActionList;
+        return false;
+    }
+    Action parsed;
+    parsed.kind = name->kind;
+    switch (name->kind) {
+        case ActionKind::Select:
+            if (!ParseNumber(argument, false, parsed.number) || parsed.number > 0x7FFFFFFF) {
+                error = "select needs an item number (0, 1, ...), not \"" + std::string(argument) +
+                        "\"";
+                return false;
+            }
+            break;
+        case ActionKind::SysCommand:
+            if (!ParseNumber(argument, true, parsed.number)) {
+                error = "syscommand needs a command number (decimal or 0x...), not \"" +
+                        std::string(argument) + "\"";
+                return false;
+            }
+            break;
+        case ActionKind::Type:
+            parsed.text = std::string(rest);
+            break;
+        case ActionKind::Open:
+            if (argument.empty()) {
+                error = "open needs the path of a file";
+                return false;
+            }
+            parsed.text = std::string(argument);
+            break;
+        default:
+            if (!argument.empty()) {
+                error =
+                    std::string(word) + " takes no argument, not \"" + std::string(argument) + "\"";
+                return false;
+            }
+            break;
+    }
+    action = std::move(parsed);
+    return true;
+}
+
+bool ParseScript(std::string_view text, std::vector<Action>& actions, std::string& error) {
+    actions.clear();
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::optional<Action> action;
+        std::string fault;
+        if (!ParseActionLine(text.substr(0, end), action, fault)) {
+            error = "line " + std::to_string(lineNumber) + ": " + fault;
+            return false;
+        }
+        if (action.has_value()) {
+            action->line = lineNumber;
+            actions.push_back(std::move(*action));
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return true;
+}
+
+}  // namespace platform::headless
