@@ -134,6 +134,8 @@ void TerminalView::DialogShown(const WindowObject& dialog) {
             case WindowKind::Progress:
                 Line("  " + NameOf(*control) + ": " + Bar(*control));
                 break;
+            case WindowKind::Dialog:
+                break;
         }
     }
     // Labels that name no control are the dialog's own texts.
