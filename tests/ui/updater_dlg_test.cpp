@@ -74,9 +74,12 @@ class UpdaterDialogTest : public testing::Test {
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
     }
 
-    // The events of a run from the dialog's creation to its end.
-    std::vector<std::string> RunDialog(CUpdaterDlg& dialog, platform::INT_PTR result = 2) {
-        EXPECT_EQ(dialog.DoModal(), result);
+    // Runs the dialog as the application's main window, as InitInstance does; returns the
+    // events from the dialog's creation to its end.
+    std::vector<std::string> RunDialog(CUpdaterDlg& dialog) {
+        theApp.m_pMainWnd = &dialog;
+        EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+        theApp.m_pMainWnd = nullptr;
         return m_backend->Events();
     }
 
