@@ -36,6 +36,7 @@ struct ProgramOptions {
     std::filesystem::path workingDirectory;  // its current directory
     std::string script;                      // the person's actions (VELM_SCRIPT)
     std::string drives;                      // VELM_DRIVES; empty: no drive at all
+    std::vector<std::string> arguments;      // command-line arguments after the program's name
     // Further variables, set after the defaults (VELM_UI=headless, VELM_CLOCK=virtual and no
     // locale variable); an empty value removes the variable.
     std::vector<std::pair<std::string, std::string>> environment;

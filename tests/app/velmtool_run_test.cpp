@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FindLine;
+using testsupport::ProgramOptions;
+using testsupport::ProgramRun;
+using testsupport::TempFolder;
+using testsupport::TranscriptLines;
+
+const std::string kAttentionEnglish =
+    "                        [ATTENTION]"
+    "\r\nDo not turn off/reset computer and drive during update."
+    "\r\n\r\nClose all other applications."
+    "\r\n\r\nClose all other windows."
+    "\r\n\r\nRemove disc from drive.";
+
+class VelmtoolRun : public testing::Test {
+  protected:
+    ProgramOptions Options(const std::string& script) const {
+        ProgramOptions options;
+        options.program = testsupport::VelmtoolPath();
+        options.workingDirectory = Folder();
+        options.script = script;
+        options.drives = m_drives;
+        return options;
+    }
+    fs::path Folder() const { return fs::canonical(m_folder.Path()); }
+    void AddDrive(const std::string& letter, const nlohmann::json& profile) {
+        const std::string target =
+            testsupport::WriteSimProfile(m_folder, "drive_" + letter + ".json", profile);
+        m_drives += (m_drives.empty() ? "" : ",") + letter + "=" + target;
+    }
+
+    TempFolder m_folder{"velmtool_run"};
+    std::string m_drives;
+};
+
+TEST_F(VelmtoolRun, StartsOnASimulatedDriveAndClosesWithStatusZero) {
+    AddDrive("D", {{"revision", "1.20"}});
+    m_folder.Write("Q47AB1CD.128", "firmware");
+    const ProgramRun run = RunProgram(Options("close\n"));
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::vector<std::string> lines = TranscriptLines(run.transcript);
+    const std::vector<std::string> expected = {
+        "dialog 102",
+        "menu 0 ",
+        "menu 16 velmtool version(&A)...",
+        "range 0 100",
+        "progress 0",
+        "list reset",
+        "list insert 0 D: HALVERN DVD-RW  MRX-270 1.20",
+        "list select 0",
+        "text 1008 1.20",
+        "text 1002 " + (Folder() / "Q47AB1CD.128").string(),
+        "text 1007 1.28",
+    };
+    ASSERT_GE(lines.size(), expected.size() + 6) << run.standardError;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+    // The attention block is the first log text, built up one catalog text at a time.
+    const std::size_t firstLog = FindLine(lines, "text 1005");
+    EXPECT_EQ(firstLog, expected.size());
+    EXPECT_EQ(lines.at(firstLog), "text 1005                         [ATTENTION]");
+    EXPECT_EQ(lines.at(firstLog + 4), "text 1005 " + kAttentionEnglish);
+    EXPECT_EQ(lines.back(), "end 102 2");
+}
+
+TEST_F(VelmtoolRun, WithoutADriveTheDialogOpensWithAnEmptyList) {
+    const ProgramRun run = RunProgram(Options("close\n"));
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::vector<std::string> lines = TranscriptLines(run.transcript);
+    EXPECT_NE(FindLine(lines, "list reset"), lines.size());
+    EXPECT_EQ(FindLine(lines, "list select"), lines.size());
+    EXPECT_EQ(FindLine(lines, "text 1008"), lines.size());
+    EXPECT_NE(FindLine(lines, "text 1002 Select firmware file to update"), lines.size());
+    EXPECT_EQ(lines.back(), "end 102 2");
+}
+
+TEST_F(VelmtoolRun, SystemCommandsOpenTheAboutBoxFrom16To31) {
+    struct Case {
+        const char* script;
+        int aboutBoxes;
+    };
+    const Case cases[] = {
+        {"about\nclose\n", 1},
+        {"syscommand 31\nsyscommand 32\nsyscommand 15\nclose\n", 1},
+        {"syscommand 16\nabout\nclose\n", 2},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.script);
+        const ProgramRun run = RunProgram(Options(row.script));
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        const std::vector<std::string> lines = TranscriptLines(run.transcript);
+        int opened = 0;
+        for (std::size_t i = FindLine(lines, "dialog 100"); i < lines.size();
+             i = FindLine(lines, "dialog 100", i + 1)) {
+            ++opened;
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_TRUE(lines[i + 1].starts_with("end 100 ")) << lines[i + 1];
+        }
+        EXPECT_EQ(opened, row.aboutBoxes);
+        EXPECT_EQ(lines.back(), "end 102 2");
+    }
+}
+
+TEST_F(VelmtoolRun, IgnoresItsCommandLine) {
+    ProgramOptions plain = Options("close\n");
+    ProgramOptions withArguments = Options("close\n");
+    withArguments.arguments = {"--help", "/dev/sr0", "-x"};
+    const ProgramRun first = RunProgram(plain);
+    const ProgramRun second = RunProgram(withArguments);
+    EXPECT_EQ(second.exitStatus, 0) << second.standardError;
+    EXPECT_EQ(TranscriptLines(second.transcript), TranscriptLines(first.transcript));
+}
+
+struct LanguageCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string menuItem;    // catalog 101
+    std::string emptyPath;   // catalog 104, shown when no firmware file is found
+    std::string failureBox;  // the literal texts of a file that cannot be opened
+};
+
+TEST_F(VelmtoolRun, CatalogFollowsMessagesAndLiteralsFollowTheCodePage) {
+    const LanguageCase cases[] = {
+        {"English",
+         {{"LANG", "C"}},
+         "menu 16 velmtool version(&A)...",
+         "text 1002 Select firmware file to update",
+         "box Error|File abcdefgh.128 open failure|0|1"},
+        {"Japanese",
+         {{"LANG", "ja_JP.UTF-8"}},
+         "menu 16 velmtool のﾊﾞｰｼﾞｮﾝ情報(&A)...",
+         "text 1002 ファームウェアファイルを選択してください",
+         "box ファイルオープンエラー|ファームウェアファイル：abcdefgh.128を開くことができませんでし"
+         "た．|0|1"},
+        {"English catalog, Japanese literals",
+         {{"LC_MESSAGES", "C"}, {"LC_CTYPE", "ja_JP.UTF-8"}},
+         "menu 16 velmtool version(&A)...",
+         "text 1002 Select firmware file to update",
+         "box ファイルオープンエラー|ファームウェアファイル：abcdefgh.128を開くことができませんでし"
+         "た．|0|1"},
+    };
+    for (const LanguageCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramOptions options = Options("open /no/such/folder/Q47abcdefgh.128\nclose\n");
+        options.environment = row.environment;
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        const std::vector<std::string> lines = TranscriptLines(run.transcript);
+        EXPECT_NE(FindLine(lines, row.menuItem), lines.size());
+        EXPECT_NE(FindLine(lines, row.emptyPath), lines.size());
+        EXPECT_NE(FindLine(lines, row.failureBox), lines.size());
+    }
+}
+
+TEST_F(VelmtoolRun, JapaneseAttentionBlock) {
+    ProgramOptions options = Options("close\n");
+    options.environment = {{"LANG", "ja_JP.UTF-8"}};
+    const ProgramRun run = RunProgram(options);
+    const std::vector<std::string> lines = TranscriptLines(run.transcript);
+    const std::size_t firstLog = FindLine(lines, "text 1005");
+    ASSERT_LT(firstLog + 4, lines.size());
+    EXPECT_EQ(lines[firstLog + 4],
+              "text 1005                                     【ご使用の前に】"
+              "\r\n・ファームウェアの書き換え中は電源を切らないで下さい．"
+              "\r\n\r\n・他のアプリケーションを全て終了させてください．"
+              "\r\n\r\n・全てのWindowを閉じてください．"
+              "\r\n\r\n・ファームウェアの書き換えを行う前にディスクを取り出してください．");
+}
+
+struct BadConfigurationCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string drives;
+    std::string errorStart;
+};
+
+TEST_F(VelmtoolRun, BadConfigurationEndsWithOneLineAndStatusTwo) {
+    const BadConfigurationCase cases[] = {
+        {"unknown toolkit",
+         {{"VELM_UI", "curses"}},
+         "",
+         "velmtool: VELM_UI: unknown toolkit 'curses'"},
+        {"malformed drive map", {}, "D", "velmtool: VELM_DRIVES"},
+        {"unknown clock", {{"VELM_CLOCK", "sundial"}}, "", "velmtool: VELM_CLOCK"},
+    };
+    for (const BadConfigurationCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramOptions options = Options("close\n");
+        options.environment = row.environment;
+        options.drives = row.drives;
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_TRUE(run.standardError.starts_with(row.errorStart)) << run.standardError;
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+            << run.standardError;
+        EXPECT_TRUE(run.transcript.empty());
+    }
+}
+
+}  // namespace
