@@ -69,10 +69,6 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<ActionSource> actions, Headless
     SetThreadEndObserver([] { WakeUiThread(); });
 }
 
-HeadlessBackend::~HeadlessBackend() {
-    SetThreadEndObserver(nullptr);
-}
-
 void HeadlessBackend::DialogCreated(const WindowObject& dialog) {
     m_dialogs.push_back(OpenDialog{const_cast<HWND>(&dialog)});
     if (m_transcript) {

@@ -23,9 +23,9 @@ struct HeadlessOutputs {
 
 class HeadlessBackend : public WindowBackend {
   public:
-    // Watches thread ends (SetThreadEndObserver) while it lives, for "wait" and the last close.
+    // Makes every thread end wake the user-interface thread (SetThreadEndObserver), for "wait"
+    // and the last close; that observer stays, harmless, after the backend is gone.
     HeadlessBackend(std::unique_ptr<ActionSource> actions, HeadlessOutputs outputs);
-    ~HeadlessBackend() override;
 
     void DialogCreated(const WindowObject& dialog) override;
     void DialogShown(const WindowObject& dialog) override;

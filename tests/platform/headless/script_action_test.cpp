@@ -1,0 +1,109 @@
+#include "platform/headless/script_action.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::headless::Action;
+using platform::headless::ActionKind;
+using platform::headless::ParseActionLine;
+using platform::headless::ParseScript;
+
+struct LineCase {
+    const char* name;
+    const char* line;
+    bool skipped;       // blank or comment
+    ActionKind kind;    // when parsed
+    unsigned number;    // select, syscommand
+    const char* text;   // type, open
+    const char* error;  // non-null: the line is refused with an error starting so
+};
+
+const LineCase kLines[] = {
+    {"blank line is skipped", "   \t", true, {}, 0, "", nullptr},
+    {"comment is skipped", "  # select 9", true, {}, 0, "", nullptr},
+    {"select takes a decimal item", "select 1", false, ActionKind::Select, 1, "", nullptr},
+    {"a CRLF line ending is dropped", "select 2\r", false, ActionKind::Select, 2, "", nullptr},
+    {"syscommand takes hex", "syscommand 0xF060", false, ActionKind::SysCommand, 0xF060, "",
+     nullptr},
+    {"syscommand takes decimal", "syscommand 16", false, ActionKind::SysCommand, 16, "", nullptr},
+    {"type keeps blanks after the one separator", "type  E: x ", false, ActionKind::Type, 0,
+     " E: x ", nullptr},
+    {"type with nothing types the empty text", "type", false, ActionKind::Type, 0, "", nullptr},
+    {"open takes the rest as the path", "open dir/my file.bin", false, ActionKind::Open, 0,
+     "dir/my file.bin", nullptr},
+    {"open-cancel", "open-cancel", false, ActionKind::OpenCancel, 0, "", nullptr},
+    {"start", " start ", false, ActionKind::Start, 0, "", nullptr},
+    {"ok", "ok", false, ActionKind::Ok, 0, "", nullptr},
+    {"cancel", "cancel", false, ActionKind::Cancel, 0, "", nullptr},
+    {"about", "about", false, ActionKind::About, 0, "", nullptr},
+    {"close", "close", false, ActionKind::Close, 0, "", nullptr},
+    {"wait", "wait", false, ActionKind::Wait, 0, "", nullptr},
+    {"unknown action lists the actions",
+     "press 3",
+     false,
+     {},
+     0,
+     "",
+     "unknown action \"press\"; the actions are select N, type TEXT, open PATH, open-cancel, "
+     "start, ok, cancel, about, syscommand N, close, wait"},
+    {"action names are case sensitive", "Start", false, {}, 0, "", "unknown action \"Start\""},
+    {"select without a number", "select", false, {}, 0, "", "select needs an item number"},
+    {"select with a negative number", "select -1", false, {}, 0, "", "select needs an item number"},
+    {"select with trailing junk", "select 1x", false, {}, 0, "", "select needs an item number"},
+    {"select beyond an int", "select 4294967295", false, {}, 0, "", "select needs an item number"},
+    {"syscommand beyond 32 bits",
+     "syscommand 0x100000000",
+     false,
+     {},
+     0,
+     "",
+     "syscommand needs a command number"},
+    {"open without a path", "open  ", false, {}, 0, "", "open needs the path of a file"},
+    {"start with an argument",
+     "start now",
+     false,
+     {},
+     0,
+     "",
+     "start takes no argument, not \"now\""},
+};
+
+TEST(ScriptAction, ParsesEachLineOrRefusesIt) {
+    for (const LineCase& row : kLines) {
+        SCOPED_TRACE(row.name);
+        std::optional<Action> action;
+        std::string error;
+        const bool parsed = ParseActionLine(row.line, action, error);
+        if (row.error != nullptr) {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << error;
+        if (row.skipped) {
+            EXPECT_FALSE(action.has_value());
+            continue;
+        }
+        ASSERT_TRUE(action.has_value());
+        EXPECT_EQ(action->kind, row.kind);
+        EXPECT_EQ(action->number, row.number);
+        EXPECT_EQ(action->text, row.text);
+    }
+}
+
+TEST(ScriptAction, ScriptKeepsLineNumbersAndNamesTheFirstBadLine) {
+    std::vector<Action> actions;
+    std::string error;
+    ASSERT_TRUE(ParseScript("# demo\r\nselect 1\r\n\r\nstart\nok", actions, error)) << error;
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].line, 2);
+    EXPECT_EQ(actions[1].line, 4);
+    EXPECT_EQ(actions[2].kind, ActionKind::Ok);
+    EXPECT_EQ(actions[2].line, 5);
+
+    EXPECT_FALSE(ParseScript("start\n\nselect two\nbogus\n", actions, error));
+    EXPECT_EQ(error.rfind("line 3: select needs an item number", 0), 0u) << error;
+}
+
+}  // namespace
