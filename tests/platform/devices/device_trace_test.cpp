@@ -1,0 +1,146 @@
+#include "platform/devices/device_trace.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fake_device_target.h"
+#include "platform/device.h"
+#include "platform/devices/drive_map.h"
+#include "platform/memory.h"
+#include "platform/startup.h"
+#include "platform/threads.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using namespace platform;
+using devicetest::FromHex;
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+SCSI_PASS_THROUGH_DIRECT Request(const std::string& cdb, UCHAR dataIn, ULONG length, ULONG timeout,
+                                 const void* data) {
+    SCSI_PASS_THROUGH_DIRECT request{};
+    request.Length = 44;
+    request.CdbLength = 12;
+    request.SenseInfoLength = 18;
+    request.DataIn = dataIn;
+    request.DataTransferLength = length;
+    request.TimeOutValue = timeout;
+    request.DataBuffer = BufferReference(data);
+    request.SenseInfoOffset = 48;
+    std::vector<std::uint8_t> bytes = FromHex(cdb);
+    std::memcpy(request.Cdb, bytes.data(), bytes.size());
+    return request;
+}
+
+TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
+    testsupport::TempFolder folder("device_trace");
+    std::filesystem::path tracePath = folder.Path() / "trace.jsonl";
+    std::string error;
+    ASSERT_TRUE(devices::OpenDeviceTrace(tracePath.string(), error)) << error;
+    ClockKind previousClock = GetClockKind();
+    SetClockKind(ClockKind::Virtual);
+    platform::testing::ResetVirtualClock();
+    auto state = std::make_shared<devicetest::FakeDriveState>();
+    devices::testing::SetDriveTarget('E', std::make_shared<devicetest::FakeDeviceTarget>(state));
+    HGLOBAL memory = GlobalAlloc(GMEM_ZEROINIT, 0x50000);
+    auto* data = static_cast<std::uint8_t*>(GlobalLock(memory));
+    for (std::size_t i = 0; i < 0x8000; ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", crc32(crc32(0, Z_NULL, 0), data, 0x8000));
+    std::uint8_t block[80];
+    DWORD returned = 0;
+    auto send = [&](HANDLE drive, const SCSI_PASS_THROUGH_DIRECT& request) {
+        std::memset(block, 0, sizeof block);
+        std::memcpy(block, &request, sizeof request);
+        return DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80,
+                               &returned, nullptr);
+    };
+
+    HANDLE drive = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    Sleep(3000);
+    SCSI_ADDRESS address;
+    IO_SCSI_CAPABILITIES capabilities;
+    DeviceIoControl(drive, IOCTL_SCSI_GET_CAPABILITIES, nullptr, 0, &capabilities, 24, &returned,
+                    nullptr);
+    DeviceIoControl(drive, IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, 8, &returned, nullptr);
+
+    state->outcome = {true, 0, 0, 0x8000};
+    send(drive, Request("3b07f0008000008000000000", SCSI_IOCTL_DATA_OUT, 0x8000, 5, data));
+    state->outcome = {true, 0, 0, 9};
+    state->dataIn = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    send(drive, Request("120000006000000000000000", SCSI_IOCTL_DATA_IN, 96, 2, data));
+    state->outcome = {true, 2, 18, 0};
+    state->sense = FromHex("700002000000000a000000003a0000000000");
+    send(drive, Request("000000000000000000000000", SCSI_IOCTL_DATA_IN, 0, 2, data));
+    state->outcome = {false, 0, 0, 0};
+    send(drive, Request("3c02f1000000003000000000", SCSI_IOCTL_DATA_IN, 48, 5, data));
+
+    HANDLE notify = CreateFileA("\\\\.\\E:", 0, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    PREVENT_MEDIA_REMOVAL lock{'E'};
+    DeviceIoControl(notify, IOCTL_STORAGE_MCN_CONTROL, &lock, 1, nullptr, 0, &returned, nullptr);
+    CreateFileA("\\\\.\\F:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    CloseHandle(drive);
+    StopPlatform();
+
+    std::string h = std::to_string(reinterpret_cast<std::uintptr_t>(drive));
+    std::string n = std::to_string(reinterpret_cast<std::uintptr_t>(notify));
+    std::vector<std::string> expected = {
+        R"({"ev":"open","t":0,"path":"\\\\.\\E:","letter":"E","access":"0xc0000000","h":)" + h +
+            R"(,"ok":true})",
+        R"({"ev":"caps","t":3000,"h":)" + h + R"(,"ok":true})",
+        R"({"ev":"address","t":3000,"h":)" + h + R"(,"ok":true})",
+        R"({"ev":"cmd","t":3000,"h":)" + h +
+            R"(,"cdb":"3b07f0008000008000000000","in":false,"len":32768,"timeout":5,"ok":true,)"
+            R"("status":0,"sense":"","crc32":")" +
+            crc + R"("})",
+        R"({"ev":"cmd","t":3000,"h":)" + h +
+            R"(,"cdb":"120000006000000000000000","in":true,"len":96,"timeout":2,"ok":true,)"
+            R"("status":0,"sense":"","crc32":"cbf43926","data":"313233343536373839"})",
+        R"({"ev":"cmd","t":3000,"h":)" + h +
+            R"(,"cdb":"000000000000000000000000","in":true,"len":0,"timeout":2,"ok":true,)"
+            R"("status":2,"sense":"700002000000000a000000003a0000000000","crc32":"00000000",)"
+            R"("data":""})",
+        R"({"ev":"cmd","t":3000,"h":)" + h +
+            R"(,"cdb":"3c02f1000000003000000000","in":true,"len":48,"timeout":5,"ok":false,)"
+            R"("status":0,"sense":"","crc32":"00000000","data":""})",
+        R"({"ev":"open","t":3000,"path":"\\\\.\\E:","letter":"E","access":"0x00000000","h":)" + n +
+            R"(,"ok":true})",
+        R"({"ev":"mcn","t":3000,"h":)" + n + R"(,"byte":69,"ok":true})",
+        R"({"ev":"open","t":3000,"path":"\\\\.\\F:","letter":"F","access":"0xc0000000","h":null,)"
+        R"("ok":false})",
+        R"({"ev":"close","t":3000,"h":)" + h + "}",
+    };
+    EXPECT_EQ(ReadLines(tracePath), expected);
+
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    SetClockKind(previousClock);
+}
+
+TEST(DeviceTraceTest, AnUncreatableTraceIsReported) {
+    std::string error;
+    EXPECT_FALSE(devices::OpenDeviceTrace("/nonexistent-folder/trace.jsonl", error));
+    EXPECT_EQ(error, "cannot create '/nonexistent-folder/trace.jsonl': No such file or directory");
+    EXPECT_FALSE(devices::DeviceTraceOpen());
+}
+
+}  // namespace
