@@ -56,7 +56,14 @@ std::string NameOf(const WindowObject& control) {
     if (const WindowObject* label = LabelOf(control)) {
         return TerminalText(label->text);
     }
-    return "control " + std::to_string(control.id);
+    switch (control.kind) {
+        case WindowKind::Progress:
+            return "progress";
+        case WindowKind::ComboBox:
+            return "list";
+        default:
+            return "control " + std::to_string(control.id);
+    }
 }
 
 }  // namespace
