@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sim_harness.h"
+#include "simdrive/drive_state_file.h"
+#include "tools/firmware_generator.h"
+
+namespace {
+
+using simtest::Harness;
+
+class DriveState : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("velm-state-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    simdrive::DriveProfile Profile(const std::string& extra = "") {
+        simdrive::DriveProfile profile;
+        std::string error;
+        EXPECT_TRUE(simdrive::ParseDriveProfile(R"({"state":"state.json")" + extra + "}",
+                                                "drive.json", folder_.string(), profile, error))
+            << error;
+        return profile;
+    }
+
+    static std::string Update(Harness& h, const std::vector<std::uint8_t>& image) {
+        h.TestUnitReady();
+        h.ModeSwitch();
+        h.now += 3000;
+        h.WriteImage(0xF0, image);
+        h.ModeSwitch();
+        h.now += 4000;
+        const auto inquiry = h.Inquiry();
+        return std::string(inquiry.data.begin() + 32, inquiry.data.begin() + 36);
+    }
+
+    std::string StateText() {
+        std::ifstream in(folder_ / "state.json");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(DriveState, SecondInstanceSeesTheRevisionWrittenByTheFirst) {
+    const auto image = tools::MakeFirmwareImage({.version = "1.30"});
+    {
+        Harness first(Profile());
+        EXPECT_EQ(Update(first, image), "1.30");
+        EXPECT_EQ(first.drive->TakeStateError(), "");
+    }
+    Harness second(Profile());
+    const auto inquiry = second.Inquiry();
+    EXPECT_EQ(std::string(inquiry.data.begin() + 32, inquiry.data.begin() + 36), "1.30");
+    EXPECT_EQ(second.TestUnitReady().Outcome(), "check 06/29/00");  // a new power-on
+
+    const auto state = nlohmann::json::parse(StateText());
+    EXPECT_EQ(state["revision"], "1.30");
+    EXPECT_EQ(state["kernel_mode"], false);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", ::crc32(0L, image.data(), image.size()));
+    EXPECT_EQ(state["normal_image"]["crc32"], crc);
+    EXPECT_EQ(state["normal_image"]["size"], 1048576);
+    EXPECT_EQ(state["normal_image"]["header"].get<std::string>().substr(288, 8),
+              simtest::HexOf("1.30"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json.tmp"));
+}
+
+TEST_F(DriveState, FailedCommitIsKeptAcrossRuns) {
+    {
+        Harness first(Profile());
+        EXPECT_EQ(Update(first, tools::MakeFirmwareImage({.hardwareVersion = "OTHER-HW"})), "0000");
+    }
+    Harness second(Profile(R"(,"revision":"1.20")"));
+    const auto inquiry = second.Inquiry();
+    EXPECT_EQ(std::string(inquiry.data.begin() + 32, inquiry.data.begin() + 36), "0000");
+    EXPECT_EQ(second.TestUnitReady().Outcome(), "check 06/29/00");
+    EXPECT_EQ(second.ReadBuffer(0xB0, 2, 0xFFF8, 16).Moved().substr(0, 2), "bc");
+}
+
+TEST_F(DriveState, LeftoverTemporaryFileFromAKilledRunIsReplaced) {
+    std::ofstream(folder_ / "state.json.tmp") << "{\"revision\":\"1.";
+    Harness h(Profile());
+    EXPECT_EQ(Update(h, tools::MakeFirmwareImage({.version = "1.31"})), "1.31");
+    EXPECT_EQ(nlohmann::json::parse(StateText())["revision"], "1.31");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json.tmp"));
+}
+
+TEST_F(DriveState, UnwritableStateIsReportedAndTheDriveRunsOn) {
+    simdrive::DriveProfile profile = Profile();
+    profile.statePath = (folder_ / "missing" / "state.json").string();
+    Harness h(profile);
+    EXPECT_EQ(Update(h, tools::MakeFirmwareImage({})), "1.30");
+    EXPECT_EQ(h.drive->TakeStateError(),
+              profile.statePath + ".tmp: cannot create (No such file or directory)");
+    EXPECT_EQ(h.drive->TakeStateError(), "");
+}
+
+TEST_F(DriveState, DamagedStateFileStopsTheDriveFromStarting) {
+    struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"TornText", "{\"revision\":\"1.", ": not valid JSON (line 1, column 16)"},
+        {"NoRevision", "{\"kernel_mode\":true}", ": field 'revision': missing"},
+        {"UnknownField", "{\"revision\":\"1.30\",\"colour\":1}", ": field 'colour': unknown field"},
+        {"BadImage", "{\"revision\":\"1.30\",\"normal_image\":{\"size\":1}}",
+         ": field 'normal_image': expected null or "
+         "{\"size\":N,\"crc32\":\"...\",\"header\":\"...\"}"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder_ / "state.json") << c.text;
+        std::string error;
+        auto drive = simdrive::SimulatedDrive::Create(
+            Profile(), [] { return 0; }, error);
+        EXPECT_EQ(drive, nullptr) << c.name;
+        EXPECT_EQ(error, (folder_ / "state.json").string() + c.error) << c.name;
+    }
+}
+
+TEST_F(DriveState, RevisionThatIsNotPrintableRoundTrips) {
+    const std::string path = (folder_ / "state.json").string();
+    simdrive::DriveState state;
+    state.revision = std::string("1.2\0", 4);
+    state.kernelImage = simdrive::StoredImage{65536, 0x01020304, "K"};
+    std::string error;
+    ASSERT_TRUE(simdrive::SaveDriveState(path, state, error)) << error;
+    std::optional<simdrive::DriveState> read;
+    ASSERT_TRUE(simdrive::LoadDriveState(path, read, error)) << error;
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->revision, state.revision);
+    ASSERT_TRUE(read->kernelImage.has_value());
+    EXPECT_EQ(read->kernelImage->crc32, 0x01020304u);
+    EXPECT_EQ(read->kernelImage->header, "K");
+    EXPECT_FALSE(read->normalImage.has_value());
+}
+
+}  // namespace
