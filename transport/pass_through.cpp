@@ -67,6 +67,7 @@ int SendBlock() {
 // A data buffer that the layer cannot resolve for the whole length (null, unknown or too short)
 // is never sent: the command is evaluated as a call that failed without status or sense.
 int FailUnsent() {
+    g_PassThroughBlock.Spt.SenseInfoLength = 0;
     EvaluateCommandResult(platform::FALSE, g_PassThroughBlock);
     return g_nCmdResult;
 }

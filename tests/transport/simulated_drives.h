@@ -1,0 +1,77 @@
+#pragma once
+// Simulated drives put straight onto drive letters, and the device trace read back, for the
+// transport's tests. Every test that uses them ends with platform::StopPlatform(), which closes
+// leftover handles, clears the letters and closes the trace.
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/devices/drive_map.h"
+#include "platform/devices/sim/simulated_drive_target.h"
+#include "platform/threads.h"
+#include "simdrive/drive_profile.h"
+#include "simdrive/simulated_drive.h"
+
+namespace transporttest {
+
+// A drive that answers at once: no unit attention after power-on.
+inline simdrive::DriveProfile QuietProfile() {
+    simdrive::DriveProfile profile;
+    profile.unitAttention = false;
+    return profile;
+}
+
+inline std::shared_ptr<platform::devices::SimulatedDriveTarget> PutDrive(
+    char letter, const simdrive::DriveProfile& profile = QuietProfile()) {
+    std::string error;
+    auto drive = simdrive::SimulatedDrive::Create(
+        profile, [] { return platform::ClockMillis(); }, error);
+    if (!drive) {
+        throw std::runtime_error("simulated drive: " + error);
+    }
+    auto target = std::make_shared<platform::devices::SimulatedDriveTarget>(std::move(drive));
+    platform::devices::testing::SetDriveTarget(letter, target);
+    return target;
+}
+
+inline std::string Hex(const void* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<const std::uint8_t*>(bytes)[i];
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+inline std::string Bytes(const void* bytes, std::size_t size) {
+    return std::string(static_cast<const char*>(bytes), size);
+}
+
+// The CDBs that reached a drive, as hex, oldest first.
+inline std::vector<std::string> ReceivedCdbs(
+    const platform::devices::SimulatedDriveTarget& target) {
+    std::vector<std::string> cdbs;
+    for (const simdrive::CommandRecord& record : target.CommandLog()) {
+        cdbs.push_back(Hex(record.cdb, record.cdbLength));
+    }
+    return cdbs;
+}
+
+inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    return events;
+}
+
+}  // namespace transporttest
