@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "firmware/firmware_layout.h"
 #include "platform/startup.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scoped_env.h"
 #include "transport/drive_discovery.h"
 #include "transport/transfer_buffers.h"
 
@@ -50,17 +53,10 @@ struct Fields {
 const std::string ZEROS = "0000000000000000";
 const Fields MAKERS_DRIVE = {TextHex("MRX270HW"), TextHex("Halvern "), TextHex("        ")};
 
-fs::path Scratch() {
-    const fs::path folder = fs::path(testing::TempDir()) / "velm_firmware_checks";
-    fs::create_directories(folder);
-    return folder;
-}
-
 // A firmware file of the given length whose header holds the fields; other bytes are 0xA5, so
 // that a field read past the end of a short file cannot pass for the file's own bytes.
-std::string WriteHeaderFile(const std::string& name, const Fields& fields,
-                            std::size_t length = FIRMWARE_HEADER_SIZE) {
-    std::vector<unsigned char> bytes(std::max(length, FIRMWARE_HEADER_SIZE), 0xA5);
+std::string HeaderFileBytes(const Fields& fields, std::size_t length = FIRMWARE_HEADER_SIZE) {
+    std::string bytes(std::max(length, FIRMWARE_HEADER_SIZE), '\xA5');
     const auto put = [&](std::size_t offset, const std::string& hex) {
         const std::vector<unsigned char> field = HexBytes(hex);
         std::copy(field.begin(), field.end(), bytes.begin() + offset);
@@ -69,27 +65,26 @@ std::string WriteHeaderFile(const std::string& name, const Fields& fields,
     put(HEADER_PRIMARY_VENDOR_OFFSET, fields.primary);
     put(HEADER_SECONDARY_VENDOR_OFFSET, fields.secondary);
     bytes.resize(length);
-    const fs::path path = Scratch() / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path.string();
+    return bytes;
 }
 
 // A simulated drive on letter E, open for commands, with the transfer buffers allocated and a
 // device trace written to a file.
 class CompatibilityChecks : public testing::Test {
   protected:
-    void StartDrive(const Fields& drive, const std::string& extraProfile = "") {
-        const fs::path profile = Scratch() / "drive.json";
-        std::ofstream(profile) << "{\"hardware_version\":{\"hex\":\"" << drive.hardware
-                               << "\"},\"primary_vendor\":{\"hex\":\"" << drive.primary
-                               << "\"},\"secondary_vendor\":{\"hex\":\"" << drive.secondary
-                               << "\"},\"unit_attention\":false" << extraProfile << "}";
-        m_trace = Scratch() / "trace.jsonl";
+    void StartDrive(const Fields& drive,
+                    const nlohmann::json& extraProfile = nlohmann::json::object()) {
+        nlohmann::json profile = {{"hardware_version", {{"hex", drive.hardware}}},
+                                  {"primary_vendor", {{"hex", drive.primary}}},
+                                  {"secondary_vendor", {{"hex", drive.secondary}}},
+                                  {"unit_attention", false}};
+        profile.update(extraProfile);
+        m_trace = m_folder.Path() / "trace.jsonl";
         fs::remove(m_trace);
-        setenv("VELM_DRIVES", ("E=sim:" + profile.string()).c_str(), 1);
-        setenv("VELM_TRACE", m_trace.c_str(), 1);
-        setenv("VELM_CLOCK", "virtual", 1);
+        m_env.Set("VELM_DRIVES",
+                  "E=" + testsupport::WriteSimProfile(m_folder, "drive.json", profile));
+        m_env.Set("VELM_TRACE", m_trace.string());
+        m_env.Set("VELM_CLOCK", "virtual");
         std::string error;
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
         m_started = true;
@@ -104,12 +99,14 @@ class CompatibilityChecks : public testing::Test {
             platform::StopPlatform();
             m_started = false;
         }
-        unsetenv("VELM_DRIVES");
-        unsetenv("VELM_TRACE");
-        unsetenv("VELM_CLOCK");
     }
 
     void TearDown() override { StopDrive(); }
+
+    std::string WriteHeaderFile(const std::string& name, const Fields& fields,
+                                std::size_t length = FIRMWARE_HEADER_SIZE) {
+        return m_folder.Write(name, HeaderFileBytes(fields, length)).string();
+    }
 
     // How many times the drive was asked for its information block so far.
     int InfoReads() const {
@@ -124,6 +121,8 @@ class CompatibilityChecks : public testing::Test {
         return count;
     }
 
+    testsupport::ScopedEnv m_env;
+    testsupport::TempFolder m_folder{"firmware_checks"};
     fs::path m_trace;
     bool m_started = false;
 };
@@ -167,11 +166,17 @@ const CheckCase CHECK_CASES[] = {
      10,
      2,
      10},
-    {"a T file on the maker's drive: G gives 0",
-     MAKERS_DRIVE,
+    {"a T file on a G drive",
+     {MAKERS_DRIVE.hardware, TextHex("G       "), MAKERS_DRIVE.secondary},
      {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
      10,
      0,
+     10},
+    {"the maker's name begins with no edition letter",
+     MAKERS_DRIVE,
+     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     10,
+     10,
      10},
     {"edition letter outside the table passes",
      {MAKERS_DRIVE.hardware, TextHex("BOLT    "), MAKERS_DRIVE.secondary},
@@ -246,10 +251,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckTable, testing::ValuesIn(CHECK_CASES), [](c
 // A drive that returns nothing leaves 48 zero bytes: the hardware differs from any file whose
 // field is not zero, and a zero byte names no edition.
 TEST_F(CompatibilityChecks, DriveReturningNoDataReadsAsZeroBytes) {
-    for (const char* extra : {",\"info_length\":0",
-                              ",\"faults\":[{\"cmd\":\"read_buffer\",\"buffer\":241,"
-                              "\"fail\":\"status\"}]"}) {
-        SCOPED_TRACE(extra);
+    const nlohmann::json noData[] = {
+        nlohmann::json::parse(R"({"info_length": 0})"),
+        nlohmann::json::parse(
+            R"({"faults": [{"cmd": "read_buffer", "buffer": 241, "fail": "status"}]})"),
+    };
+    for (const nlohmann::json& extra : noData) {
+        SCOPED_TRACE(extra.dump());
         StartDrive(MAKERS_DRIVE, extra);
         const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
         EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
@@ -264,9 +272,8 @@ TEST_F(CompatibilityChecks, DriveReturningNoDataReadsAsZeroBytes) {
 TEST_F(CompatibilityChecks, FileThatCannotBeOpenedGivesFiveAfterTheDriveWasAsked) {
     // The second field is empty: the blank test comes only after the file was read.
     StartDrive(MAKERS_DRIVE);
-    const std::string missing = (Scratch() / "Q47ZZ1ZZ.128").string();
-    fs::remove(missing);
-    const std::string folder = (Scratch() / "Q47AB1CD.folder").string();
+    const std::string missing = (m_folder.Path() / "Q47ZZ1ZZ.128").string();
+    const std::string folder = (m_folder.Path() / "Q47AB1CD.folder").string();
     fs::create_directories(folder);
     for (const std::string& path : {missing, folder, std::string()}) {
         SCOPED_TRACE("path '" + path + "'");
@@ -281,20 +288,26 @@ TEST_F(CompatibilityChecks, FileThatCannotBeOpenedGivesFiveAfterTheDriveWasAsked
 TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
     const Fields drive = {TextHex("MRX270HW"), TextHex("TOLVEX  "), TextHex("ULMOR   ")};
     StartDrive(drive);
-    // A fitting file first, so that its header is what a stale buffer would still hold.
     const std::string fitting = WriteHeaderFile("fitting.128", drive);
-    ASSERT_EQ(CheckPrimaryVendor(fitting.c_str()), 10);
-    ASSERT_EQ(CheckSecondaryVendor(fitting.c_str()), 10);
-
     // 200 bytes: the hardware field (176-183) is in the file, both vendor fields lie past its end.
     const std::string shortFile = WriteHeaderFile("short.128", drive, 200);
-    EXPECT_EQ(CheckHardwareVersion(shortFile.c_str()), 10);
-    EXPECT_EQ(CheckPrimaryVendor(shortFile.c_str()), 2);
-    EXPECT_EQ(CheckSecondaryVendor(shortFile.c_str()), 3);
-
     const std::string emptyFile = WriteHeaderFile("empty.128", drive, 0);
-    EXPECT_EQ(CheckHardwareVersion(emptyFile.c_str()), 6);
-    EXPECT_EQ(CheckPrimaryVendor(emptyFile.c_str()), 2);
+
+    // Each short read right after a fitting one, whose header a stale buffer would still hold.
+    const struct {
+        int (*check)(const char*);
+        const std::string& file;
+        int result;
+    } steps[] = {
+        {CheckHardwareVersion, fitting, 10}, {CheckHardwareVersion, shortFile, 10},
+        {CheckPrimaryVendor, fitting, 10},   {CheckPrimaryVendor, shortFile, 2},
+        {CheckSecondaryVendor, fitting, 10}, {CheckSecondaryVendor, shortFile, 3},
+        {CheckHardwareVersion, fitting, 10}, {CheckHardwareVersion, emptyFile, 6},
+        {CheckPrimaryVendor, fitting, 10},   {CheckPrimaryVendor, emptyFile, 2},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.check(step.file.c_str()), step.result) << step.file;
+    }
 }
 
 TEST_F(CompatibilityChecks, WithoutATransferBufferTheBlockReadsAsZeroBytes) {

@@ -9,27 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder made the current directory for the life of the object.
+// A fresh folder (or a folder below it) made the current directory for the life of the object.
 class CurrentFolder {
   public:
-    explicit CurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
+    explicit CurrentFolder(const std::string& name, const fs::path& below = {})
+        : m_folder(name), m_previous(fs::current_path()) {
+        fs::create_directories(m_folder.Path() / below);
+        fs::current_path(m_folder.Path() / below);
     }
     ~CurrentFolder() { fs::current_path(m_previous); }
 
   private:
+    testsupport::TempFolder m_folder;
     fs::path m_previous;
 };
-
-fs::path ScratchRoot() {
-    return fs::path(testing::TempDir()) / "velm_firmware_selection";
-}
 
 void Touch(const std::string& name) {
     std::ofstream(name) << "firmware";
@@ -47,7 +46,7 @@ std::vector<std::string> NumberedNames(int count, const std::string& extension) 
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         char stem[16];
-        std::snprintf(stem, sizeof stem, "Q47AB1%04d", i);
+        std::snprintf(stem, sizeof stem, "Q47%02d1%02d", i / 100, i % 100);
         names.push_back(stem + extension);
     }
     return names;
@@ -55,7 +54,7 @@ std::vector<std::string> NumberedNames(int count, const std::string& extension) 
 
 std::vector<SelectionCase> SelectionCases() {
     return {
-        {"one file, whatever its extension", {"Q47AB1CD.bin"}, {}, "Q47AB1CD.bin", ".bin"},
+        {"one file, whatever its extension", {"Q47AB1CD.bin"}, {}, "Q47AB1CD.bin", "b.in"},
         {"the higher extension wins", {"Q47AB1CD.127", "Q47AB1CD.130"}, {}, "Q47AB1CD.130", "1.30"},
         {"equal values: the one found later",
          {"Q47AB1CE.128", "Q47AB1CD.128"},
@@ -99,7 +98,7 @@ std::vector<SelectionCase> SelectionCases() {
         {"more than 500 equal names: the last one found",
          NumberedNames(600, ".128"),
          {},
-         "Q47AB10599.128",
+         "Q4705199.128",
          "1.28"},
     };
 }
@@ -107,7 +106,7 @@ std::vector<SelectionCase> SelectionCases() {
 TEST(FindNewestFirmwareFile, ChoosesByTheExtensionsNumber) {
     for (const SelectionCase& c : SelectionCases()) {
         SCOPED_TRACE(c.name);
-        CurrentFolder folder(ScratchRoot() / "case");
+        CurrentFolder folder("firmware_selection");
         for (const std::string& file : c.files) {
             Touch(file);
         }
@@ -126,11 +125,11 @@ TEST(FindNewestFirmwareFile, ChoosesByTheExtensionsNumber) {
 }
 
 TEST(FindNewestFirmwareFile, WorksInADeepFolder) {
-    fs::path deep = ScratchRoot() / "deep";
+    fs::path deep;
     while (deep.string().size() < 600) {
         deep /= "a_long_folder_name_for_depth";
     }
-    CurrentFolder folder(deep);
+    CurrentFolder folder("firmware_selection_deep", deep);
     Touch("Q47AB1CD.128");
 
     const std::optional<FirmwareFileChoice> choice = FindNewestFirmwareFile();

@@ -19,6 +19,7 @@ RecordingWindowBackend& RecordingWindowBackend::Install() {
 
 void RecordingWindowBackend::Clear() {
     m_events.clear();
+    m_fileDialogRequests.clear();
     m_steps.clear();
     m_boxAnswers.clear();
     m_filePath.reset();
@@ -115,8 +116,9 @@ void RecordingWindowBackend::ShowMessageBox(const platform::MessageBoxRequest& r
     answer(result);
 }
 
-void RecordingWindowBackend::ShowFileDialog(const platform::FileDialogRequest&,
+void RecordingWindowBackend::ShowFileDialog(const platform::FileDialogRequest& request,
                                             platform::FileDialogAnswer answer) {
+    m_fileDialogRequests.push_back(request);
     m_events.push_back("filedialog " + m_filePath.value_or("(cancelled)"));
     answer(m_filePath);
 }

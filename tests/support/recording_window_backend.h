@@ -33,6 +33,10 @@ class RecordingWindowBackend : public platform::WindowBackend {
     const std::vector<std::string>& Events() const { return m_events; }
     // The lines that start with prefix, in order.
     std::vector<std::string> EventsStartingWith(const std::string& prefix) const;
+    // Every file dialog asked for so far, with its settings.
+    const std::vector<platform::FileDialogRequest>& FileDialogRequests() const {
+        return m_fileDialogRequests;
+    }
 
     void DialogCreated(const platform::WindowObject& dialog) override;
     void DialogEnded(const platform::WindowObject& dialog) override;
@@ -54,6 +58,7 @@ class RecordingWindowBackend : public platform::WindowBackend {
     static constexpr int kMaxRefusedCloses = 100;
 
     std::vector<std::string> m_events;
+    std::vector<platform::FileDialogRequest> m_fileDialogRequests;
     std::deque<std::function<void()>> m_steps;
     std::deque<int> m_boxAnswers;
     std::optional<std::string> m_filePath;
