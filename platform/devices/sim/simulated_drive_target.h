@@ -21,14 +21,16 @@ class SimulatedDriveTarget : public DeviceTarget {
     // The drive's command log, oldest first; safe while another thread sends commands.
     std::vector<simdrive::CommandRecord> CommandLog() const;
     // The model itself; use it only while no command runs.
-    simdrive::SimulatedDrive& Drive() { return *drive_; }
+    simdrive::SimulatedDrive& Drive() { return *shared_->drive; }
 
-    // Runs one command on the model under the target's lock.
-    ScsiOutcome Execute(const ScsiRequest& request);
+    // What the target and its handles share; a handle may outlive its target.
+    struct Shared {
+        std::unique_ptr<simdrive::SimulatedDrive> drive;
+        std::mutex mutex;
+    };
 
   private:
-    std::unique_ptr<simdrive::SimulatedDrive> drive_;
-    mutable std::mutex mutex_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace platform::devices
