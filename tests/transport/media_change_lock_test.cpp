@@ -1,0 +1,89 @@
+#include "transport/media_change_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/devices/device_trace.h"
+#include "platform/startup.h"
+#include "tests/transport/simulated_drives.h"
+
+namespace {
+
+using transporttest::PutDrive;
+using transporttest::ReadTrace;
+
+class MediaChangeLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::StopPlatform();
+        m_tracePath = ::testing::TempDir() + "transport_media_change_trace.jsonl";
+        std::string error;
+        ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
+    }
+    void TearDown() override { platform::StopPlatform(); }
+
+    // The trace as short lines: "open <path> <access> h<n>", "mcn h<n> <byte>", "close h<n>".
+    std::vector<std::string> Seen() const {
+        std::vector<std::string> lines;
+        for (const nlohmann::json& e : ReadTrace(m_tracePath)) {
+            const std::string handle =
+                e["h"].is_null() ? "none" : std::to_string(e["h"].get<int>());
+            if (e["ev"] == "open") {
+                lines.push_back("open " + e["path"].get<std::string>() + " " +
+                                e["access"].get<std::string>() + " h" + handle);
+            } else if (e["ev"] == "mcn") {
+                lines.push_back("mcn h" + handle + " " + std::to_string(e["byte"].get<int>()));
+            } else {
+                lines.push_back(e["ev"].get<std::string>() + " h" + handle);
+            }
+        }
+        return lines;
+    }
+
+    std::string m_tracePath;
+};
+
+TEST_F(MediaChangeLockTest, LockSendsTheLetterAndRestoreSendsZeroOnTheSameHandle) {
+    PutDrive('E');
+
+    EXPECT_NE(DisableMediaChangeNotify('E'), 0);
+    const platform::HANDLE lockHandle = g_hNotifyDrive;
+    EXPECT_NE(RestoreMediaChangeNotify(), 0);
+
+    const std::vector<std::string> seen = Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].starts_with("open \\\\.\\E: 0x00000000 h")) << seen[0];
+    const std::string handle = seen[0].substr(seen[0].rfind(' ') + 1);
+    EXPECT_EQ(seen[1], "mcn " + handle + " 69");
+    EXPECT_EQ(seen[2], "mcn " + handle + " 0");
+    EXPECT_EQ(g_hNotifyDrive, lockHandle);  // still open
+}
+
+TEST_F(MediaChangeLockTest, EachLockTakesAHandleOfItsOwn) {
+    PutDrive('Y');
+
+    EXPECT_NE(DisableMediaChangeNotify('Y'), 0);
+    const platform::HANDLE first = g_hNotifyDrive;
+    EXPECT_NE(RestoreMediaChangeNotify(), 0);
+    EXPECT_NE(DisableMediaChangeNotify('Y'), 0);
+
+    EXPECT_NE(g_hNotifyDrive, first);
+    const std::vector<std::string> seen = Seen();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_TRUE(seen[3].starts_with("open ")) << seen[3];
+    EXPECT_EQ(seen[4].substr(seen[4].rfind(' ')), " 89");
+    for (const std::string& line : seen) {
+        EXPECT_FALSE(line.starts_with("close")) << line;
+    }
+}
+
+TEST_F(MediaChangeLockTest, LockOnAnAbsentDriveFailsAndSoDoesTheRestore) {
+    EXPECT_EQ(DisableMediaChangeNotify('K'), 0);
+    EXPECT_EQ(g_hNotifyDrive, platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RestoreMediaChangeNotify(), 0);
+    EXPECT_EQ(Seen(), std::vector<std::string>{"open \\\\.\\K: 0x00000000 hnone"});
+}
+
+}  // namespace
