@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ struct OpenCase {
     bool closedAgain;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const OpenCase OPEN_CASES[] = {
     {"opens", true, simdrive::OpenBehaviour::Ok, 1, nullptr, false},
     {"unmapped_letter", false, simdrive::OpenBehaviour::Ok, 0, platform::INVALID_HANDLE_VALUE,
@@ -144,6 +149,10 @@ struct IdentityCase {
     simdrive::DriveProfile profile;
     int expected;
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IsSupportedDriveTest : public DriveDiscoveryTest,
                              public ::testing::WithParamInterface<IdentityCase> {};

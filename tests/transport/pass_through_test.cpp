@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "platform/memory.h"
@@ -63,6 +64,10 @@ struct CommandCase {
     platform::ULONG timeoutSeconds;
     std::function<const void*()> dataBuffer;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const void* InquiryBuffer() {
     return g_InquiryData;
@@ -170,6 +175,10 @@ struct NoDriveCase {
     const char* name;
     std::function<void()> arrange;
 };
+
+void PrintTo(const NoDriveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const NoDriveCase NO_DRIVE_CASES[] = {
     {"never_opened", [] { g_hDrive = nullptr; }},

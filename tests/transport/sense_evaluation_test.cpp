@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -22,6 +23,10 @@ struct ClassifyCase {
     int expectedClass;
     const char* expectedText;
 };
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ClassifyCase CLASSIFY_CASES[] = {
     {"no_sense", 0x00, 0x00, 0x00, SENSE_CLASS_NONE, "00-00-00"},
@@ -70,6 +75,10 @@ struct EvaluateCase {
     const char* expectedText;  // "stale" when the earlier text must survive
     platform::UCHAR expectedStatusAfter;
 };
+
+void PrintTo(const EvaluateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const EvaluateCase EVALUATE_CASES[] = {
     {"good", 1, 0, 0, 0, 0, 0, CMD_RESULT_GOOD, SENSE_CLASS_NONE, "stale", 0},

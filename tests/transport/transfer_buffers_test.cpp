@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/memory.h"
@@ -54,6 +55,10 @@ struct FailureCase {
     int failingAllocation;
     bool transferBufferUsable;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AllocationFailureTest : public TransferBuffersTest,
                               public ::testing::WithParamInterface<FailureCase> {};
