@@ -14,7 +14,13 @@ extern platform::SCSI_ADDRESS g_ScsiAddress;
 extern const unsigned char g_SupportedDrives[SUPPORTED_DRIVE_SLOTS][SUPPORTED_DRIVE_SLOT_SIZE];
 extern unsigned char g_DriveList[DRIVE_LIST_ENTRIES][DRIVE_LIST_ENTRY_SIZE];
 
+// Opens "\\.\X:" into g_hDrive and reads its address; 1 on success, 0 on failure. When a query
+// after the open fails, the new handle is closed again and g_hDrive is null.
 int OpenDrive(char driveLetter);
+// Closes g_hDrive (unchecked) and sets it to null; returns 0.
 int CloseDrive();
+// INQUIRY on the open drive: 1 for a supported identity, 0 for another device, -1 when it fails.
 int IsSupportedDrive();
+// Fills g_DriveList, the drive list and the drive-version label from letters C to Y; leaves no
+// handle open. Runs on the user-interface thread; without a main window only the table is filled.
 void ListSupportedDrives();

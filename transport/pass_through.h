@@ -24,6 +24,7 @@ constexpr std::size_t INQUIRY_DATA_SIZE = 96;
 extern PassThroughBlock g_PassThroughBlock;
 extern unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
 
+// INQUIRY for 96 bytes into g_InquiryData; bytes the drive does not return keep their old values.
 int Inquiry();
 int TestUnitReady();
 // READ BUFFER / WRITE BUFFER: bufferId and mode use their low 8 bits, offset its low 24, the CDB
