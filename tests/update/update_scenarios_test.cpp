@@ -1,0 +1,539 @@
+// Whole updates on a simulated drive E: and the virtual clock: what reached the drive, what the
+// person saw in the log, on the progress bar and in message boxes, and how the run ended.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/update/update_run.h"
+
+namespace {
+
+using nlohmann::json;
+using updatetest::FirmwareFile;
+using updatetest::Join;
+using updatetest::Kernel;
+using updatetest::LogPiece;
+using updatetest::Normal;
+using updatetest::PieceSteps;
+using updatetest::RunSetup;
+
+struct Scenario {
+    const char* name;
+    RunSetup setup;
+    std::vector<std::string> commands;  // UpdateRun::Commands()
+    std::vector<LogPiece> log;          // the log at the end, from Start on
+    std::vector<int> progress;          // positions after Start
+    std::vector<std::string> boxes;     // "caption|text" of the boxes after the confirmation
+    std::string listEntry;              // the rewritten drive-list item; empty: not rewritten
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+tools::FirmwareFileSpec Versioned(tools::FirmwareFileSpec spec, const std::string& version) {
+    spec.version = version;
+    return spec;
+}
+
+tools::FirmwareFileSpec Sized(tools::FirmwareFileSpec spec, std::size_t size) {
+    spec.size = size;
+    return spec;
+}
+
+tools::FirmwareFileSpec OfKind(tools::FirmwareFileSpec spec, char kind) {
+    spec.kind = kind;
+    return spec;
+}
+
+json Fault(const std::string& command, json fields) {
+    fields["cmd"] = command;
+    return fields;
+}
+
+std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> joined;
+    for (const std::vector<std::string>& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+// The first steps of every update that opens the drive: the first TEST UNIT READY after power-on
+// meets the unit attention, the second finds no disc.
+const std::vector<std::string> kReady = {"mcn off", "open E", "tur 06/29/00", "tur 02/3a/00"};
+const std::vector<std::string> kClosing = {"close", "mcn on"};
+const std::vector<std::string> kChecks = {"read f1", "read f1", "read f1"};
+const std::vector<std::string> kNormalImage = {"write f0 00000..f8000"};
+const std::vector<std::string> kKernelImage = {"write fe 00000..08000"};
+const std::string kEntry = "HALVERN DVD-RW  MRX-270 ";
+const std::vector<LogPiece> kSuccess = {126, 127, "1.30", 128, 129};
+const std::vector<int> kAllPieces = PieceSteps(22, 84);
+
+std::vector<LogPiece> LogOf(std::initializer_list<std::vector<LogPiece>> parts) {
+    std::vector<LogPiece> joined;
+    for (const std::vector<LogPiece>& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+const std::string kTransferBox =
+    "Update stopped|Data transfer error using DMA mode\r\nPlease disable DMA transfer "
+    "mode.\r\nPlease refer to README.TXT file to disable DMA mode.";
+
+std::vector<FirmwareFile> KernelFiles(const std::string& edition) {
+    return {{"", Normal(edition)}, {"", Kernel(edition)}};
+}
+
+json Faults(std::vector<json> rules) {
+    return json(rules);
+}
+
+json TimeOut(int buffer, int offset, int count) {
+    return Fault("write_buffer",
+                 {{"buffer", buffer}, {"offset", offset}, {"count", count}, {"fail", "04/08/01"}});
+}
+
+const std::vector<Scenario> kScenarios = {
+    // Happy paths.
+    {"NormalUpdateWithoutFirstModeSwitch",
+     {},
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"NormalUpdateWithFirstModeSwitch",
+     RunSetup().Profile({{"secondary_vendor", "KERA    "}}).Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady, kChecks,
+            {"read f1", "switch", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"NotReadyInitializingCommandRequiredGoesOn",
+     RunSetup().Profile({{"no_disc_sense", "02/04/02"}}),
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/02"},
+            kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"MakersEditionAtRevision128WritesNoKernelAndSendsNoInquiryBefore",
+     RunSetup().Profile({{"revision", "1.28"}}).Files(KernelFiles("Halvern ")),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"KernelPartFromRevision128",
+     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files(KernelFiles("ULMOR   ")),
+     Lines({kReady,
+            {"inquiry"},
+            kChecks,
+            kChecks,
+            {"read f1", "t 3000"},
+            kKernelImage,
+            {"t 7000", "inquiry"},
+            kNormalImage,
+            {"switch", "t 11000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 120, 122, 121, 122}, kSuccess}),
+     Join({{5, 10, 15, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"KernelPartFromKernelModeWithStateBC",
+     RunSetup().Profile({{"kernel_mode", true}, {"kernel_state", 0xBC}, {"primary_vendor", "TOLVEX  "}}).Files(KernelFiles("TOLVEX  ")),
+     Lines({kReady,
+            {"inquiry", "read b0"},
+            kChecks,
+            kChecks,
+            {"read f1", "t 3000"},
+            kKernelImage,
+            {"t 7000", "inquiry"},
+            kNormalImage,
+            {"switch", "t 11000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 120, 122, 121, 122}, kSuccess}),
+     Join({{5, 10, 15, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"KernelModeWithOtherStateWritesOnlyTheNormalImage",
+     RunSetup().Profile({{"kernel_mode", true}, {"kernel_state", 0xBB}, {"primary_vendor", "TOLVEX  "}}).Files(KernelFiles("TOLVEX  ")),
+     Lines({kReady,
+            {"inquiry", "read b0"},
+            kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"OtherEditionMayCarryVersion128",
+     RunSetup().Profile({{"primary_vendor", "KERA    "}}).Files({{"", Versioned(Normal("KERA    "), "1.28")}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122, 126, 127, "1.28", 128, 129}}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.28"},
+
+    // Refusals before anything is written.
+    {"DiscInDrive",
+     RunSetup().Profile({{"disc", "loaded"}}),
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur"}, kClosing}),
+     {117},
+     {},
+     {"Update stopped|Disc is in drive. Please remove disc from drive."},
+     ""},
+    {"DiscBecomingReady",
+     RunSetup().Profile({{"disc", "becoming_ready"}}),
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/01"}, kClosing}),
+     {117},
+     {},
+     {"Update stopped|Disc is in drive. Please remove disc from drive."},
+     ""},
+    {"ReadinessSense",
+     RunSetup().Profile({{"faults",
+                   {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "04/4c/00"}})}}}),
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur 04/4c/00"}, kClosing}),
+     {"\r\n  Unexpected error (asc 04-4c-00)"},
+     {},
+     {"Update stopped|Unexpected error  (asc 04-4c-00)"},
+     ""},
+    {"DowngradeOfTolvexEdition",
+     RunSetup().Profile({{"primary_vendor", "TOLVEX  "}}).Files({{"", Versioned(Normal("TOLVEX  "), "1.28")}}),
+     Lines({kReady, kClosing}),
+     {118, 116},
+     {5},
+     {"Update stopped|Down grade to ver. 1.28 is not allowed"},
+     ""},
+    {"DowngradeOfUlmorEdition",
+     RunSetup().Profile({{"primary_vendor", "ULMOR   "}}).Files({{"", Versioned(Normal("ULMOR   "), "1.28")}}),
+     Lines({kReady, kClosing}),
+     {118, 116},
+     {5},
+     {"Update stopped|Down grade to ver. 1.28 is not allowed"},
+     ""},
+    {"KernelStateReadFails",
+     RunSetup().Profile({{"kernel_mode", true},
+                  {"primary_vendor", "ULMOR   "},
+                  {"faults", Faults({Fault("read_buffer", {{"buffer", 0xB0}, {"fail", "05/24/00"}})})}}).Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, {"inquiry", "read b0 05/24/00"}, kClosing}),
+     {118, "\r\n  Unexpected error (asc 05-24-00)"},
+     {5},
+     {"Update stopped|Unexpected error  (asc 05-24-00)"},
+     ""},
+    {"HardwareMismatch",
+     RunSetup().Files({{"", [] {
+                     tools::FirmwareFileSpec spec = Normal();
+                     spec.hardwareVersion = "MRX999HW";
+                     return spec;
+                 }()}}),
+     Lines({kReady, {"read f1"}, kClosing}),
+     {118, 115},
+     {5},
+     {"Update stopped|Improper Hardware Version"},
+     ""},
+    {"PrimaryVendorMismatch",
+     RunSetup().Profile({{"primary_vendor", "TOLVEX  "}}),
+     Lines({kReady, {"read f1", "read f1"}, kClosing}),
+     {118},
+     {5},
+     {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
+      "TOLVEX  "},
+     ""},
+    {"SecondaryVendorMismatch",
+     RunSetup().Profile({{"secondary_vendor", "KERA    "}}),
+     Lines({kReady, kChecks, kClosing}),
+     {118},
+     {5},
+     {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
+      "KERA    "},
+     ""},
+    {"KernelFileMissing",
+     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}}),
+     Lines({kReady, {"inquiry", "read f1"}, kClosing}),
+     {118, "\r\n Q47AB0CD.130 open failure"},
+     {5},
+     {"Error|File Q47AB0CD.130 open failure"},
+     ""},
+    {"NoFirmwareFileStopsAtTheHeaderRead",
+     RunSetup().Files({}),
+     Lines({kReady, kClosing}),
+     {118, "\r\n le to update open failure"},
+     {5},
+     {"Error|File le to update open failure"},
+     ""},
+
+    // Transfer time-outs: one retry counter per file.
+    {"RetriesRecovered",
+     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2)})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
+             "write f0 08000 04/08/01", "write f0 08000..f8000", "switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"ElevenRetriesAcrossPiecesRecovered",
+     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 9)})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
+             "write f0 08000 04/08/01", "write f0 08000..10000"},
+            std::vector<std::string>(9, "write f0 18000 04/08/01"),
+            {"write f0 18000..f8000", "switch", "t 7000", "inquiry"},
+            kClosing}),
+     LogOf({{118, 119, 121, 122}, kSuccess}),
+     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+     {},
+     kEntry + "1.30"},
+    {"RetriesExhaustedAcrossPieces",
+     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 10)})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
+             "write f0 08000 04/08/01", "write f0 08000..10000"},
+            std::vector<std::string>(10, "write f0 18000 04/08/01"),
+            kClosing}),
+     {118, 119, 121, 134},
+     {5, 10, 20, 22, 24, 26},
+     {kTransferBox},
+     ""},
+    {"RetriesExhaustedInKernelImage",
+     RunSetup().Profile({{"revision", "1.28"},
+                  {"primary_vendor", "ULMOR   "},
+                  {"faults", Faults({TimeOut(0xFE, 0, 12)})}}).Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"},
+            std::vector<std::string>(12, "write fe 00000 04/08/01"), kClosing}),
+     {118, 119, 120, 134},
+     {5, 10},
+     {kTransferBox},
+     ""},
+
+    // Mode switch failures.
+    {"FirstModeSwitchTimesOut",
+     RunSetup().Profile({{"secondary_vendor", "KERA    "},
+                  {"faults", Faults({TimeOut(0xFF, 0, 1)})}}).Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady, kChecks, {"read f1", "switch 04/08/01"}, kClosing}),
+     {118, 134},
+     {5},
+     {kTransferBox},
+     ""},
+    {"FinalModeSwitchFails",
+     RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xFF}, {"fail", "05/26/00"}})})}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000"}, kNormalImage, {"switch 05/26/00"},
+            kClosing}),
+     {118, 119, 121, 122, "\r\n  Unexpected error (asc 05-26-00)"},
+     Join({{5, 10, 20}, kAllPieces}),
+     {"Update stopped|Unexpected error  (asc 05-26-00)"},
+     ""},
+
+    // Verification.
+    {"FinalInquiryFailsAndTheEntryShowsTheLastData",
+     RunSetup().Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry ioctl"},
+            kClosing}),
+     {118, 119, 121, 122, 131},
+     Join({{5, 10, 20}, kAllPieces, {90}}),
+     {},
+     kEntry + "1.20"},
+    {"InquiryAfterKernelImageFails",
+     RunSetup().Profile({{"revision", "1.28"},
+                  {"primary_vendor", "ULMOR   "},
+                  {"faults", Faults({Fault("inquiry", {{"skip", 3}, {"fail", "ioctl"}})})}}).Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}, kKernelImage,
+            {"t 7000", "inquiry ioctl"}, kClosing}),
+     {118, 119, 120, 122, 131},
+     {5, 10, 15},
+     {},
+     ""},
+    {"DriveLeftInKernelMode",
+     RunSetup().Profile({{"commit_fails", true}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry"},
+            kClosing}),
+     {118, 119, 121, 122, 130},
+     Join({{5, 10, 20}, kAllPieces, {90}}),
+     {},
+     kEntry + "0000"},
+
+    // A piece that fails for another reason stops the download instead of leaving a hole.
+    {"PieceFailsWithOtherSense",
+     RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
+                                                     {"offset", 0x20000},
+                                                     {"count", 1},
+                                                     {"fail", "03/0c/00"}})})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000", "write f0 00000..18000", "write f0 20000 03/0c/00"},
+            kClosing}),
+     {118, 119, 121, "\r\n  Unexpected error (asc 03-0c-00)"},
+     {5, 10, 20, 22, 24, 26, 28},
+     {"Update stopped|Unexpected error  (asc 03-0c-00)"},
+     ""},
+    {"KernelPieceFailsWithOtherSense",
+     RunSetup().Profile({{"revision", "1.28"},
+                  {"primary_vendor", "ULMOR   "},
+                  {"faults", Faults({Fault("write_buffer", {{"buffer", 0xFE},
+                                                     {"offset", 0x8000},
+                                                     {"fail", "05/26/00"}})})}}).Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks,
+            {"read f1", "t 3000", "write fe 00000", "write fe 08000 05/26/00"}, kClosing}),
+     {118, 119, 120, "\r\n  Unexpected error (asc 05-26-00)"},
+     {5, 10},
+     {"Update stopped|Unexpected error  (asc 05-26-00)"},
+     ""},
+
+    // Files a download refuses before sending a piece.
+    {"NormalFileShorterThanItsImage",
+     RunSetup().Files({{"", Sized(Normal(), 1048575)}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000"}, kClosing}),
+     {118, 119, 121, "\r\nQ47AB1CD.130 is too short for a Normal file."},
+     {5, 10, 20},
+     {},
+     ""},
+    {"NormalFileTooShortToHoldItsKind",
+     RunSetup().Files({{"", Sized(Normal(), 200)}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000"}, kClosing}),
+     {118, 119, 121, "\r\nQ47AB1CD.130 is too short for a Normal file."},
+     {5, 10, 20},
+     {},
+     ""},
+    {"KernelFileShorterThanItsImage",
+     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}, {"", Sized(Kernel("ULMOR   "), 65535)}}),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}, kClosing}),
+     {118, 119, 120, "\r\nQ47AB0CD.130 is too short for a Kernel file."},
+     {5, 10},
+     {},
+     ""},
+    {"NormalFileOfKernelKind",
+     RunSetup().Files({{"Q47AB1CD.130", OfKind(Normal(), 'K')}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000"}, kClosing}),
+     {118, 119, 121, "\r\nQ47AB1CD.130 is not Normal file."},
+     {5, 10, 20},
+     {},
+     ""},
+    {"KernelFileOfNormalKind",
+     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}}),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}, kClosing}),
+     {118, 119, 120, "\r\nQ47AB0CD.130 is not Kernel file."},
+     {5, 10},
+     {},
+     ""},
+
+    // No drive selected: the worker names no drive and opens nothing.
+    {"TypedTextLeavesNoDriveSelected",
+     RunSetup().Script("type E:\nstart\nok\nwait\n"),
+     {},
+     {113},
+     {},
+     {"Device open error|Device open failed"},
+     ""},
+    {"NoSupportedDrive",
+     RunSetup().Profile(nullptr),
+     {},
+     {113},
+     {},
+     {"Device open error|Device open failed"},
+     ""},
+};
+
+class UpdateScenarioTest : public testing::TestWithParam<Scenario> {};
+
+TEST_P(UpdateScenarioTest, RunsAsExpected) {
+    const Scenario& scenario = GetParam();
+    testsupport::TempFolder folder(std::string("update_") + scenario.name);
+    const updatetest::UpdateRun run = updatetest::RunUpdate(folder, scenario.setup);
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+
+    EXPECT_EQ(run.Commands(), scenario.commands);
+    EXPECT_EQ(run.FinalLog(), updatetest::Log(scenario.log));
+    EXPECT_EQ(run.Progress(), scenario.progress);
+
+    const std::vector<std::string> boxes = run.Starting("box ");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front().starts_with("box Message|Update firmware from ")) << boxes.front();
+    std::vector<std::string> expectedBoxes;
+    for (const std::string& box : scenario.boxes) {
+        expectedBoxes.push_back("box " + box + "|0|1");
+    }
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + 1, boxes.end()), expectedBoxes);
+
+    // The control set goes off before the worker and comes back on at its every exit.
+    EXPECT_EQ(run.Starting("enable "),
+              (std::vector<std::string>{"enable 1003 off", "enable 2 off", "enable 1001 off",
+                                        "enable 1000 off", "enable 1003 on", "enable 2 on",
+                                        "enable 1001 on", "enable 1000 on"}));
+    if (scenario.listEntry.empty()) {
+        EXPECT_EQ(run.Starting("list "), std::vector<std::string>{});
+        EXPECT_EQ(run.Starting("text 1008 "), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(run.Starting("list "),
+                  (std::vector<std::string>{
+                      "list delete 0", "list insert 0 E: " + scenario.listEntry, "list select 0"}));
+        EXPECT_EQ(run.FinalLabel(), scenario.listEntry.substr(scenario.listEntry.size() - 4));
+    }
+    run.ExpectPiecesFromFiles();
+    // The update-in-progress flag was cleared: the person's close after the run was accepted.
+    EXPECT_EQ(run.lines.back(), "end 102 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, UpdateScenarioTest, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                             return info.param.name;
+                         });
+
+// The mode-switch block carries only its signature; the rest is what the transfer buffer held:
+// the drive's information block before the download, the last piece of the image after it.
+TEST(ModeSwitchBlock, CarriesTheBufferAfterItsSignature) {
+    testsupport::TempFolder folder("update_switch_block");
+    const updatetest::UpdateRun run =
+        updatetest::RunUpdate(folder, RunSetup()
+                                          .Profile({{"secondary_vendor", "KERA    "}})
+                                          .Files({{"", Normal("Halvern ", "KERA    ")}}));
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    const std::string signature = "HALVERN MRX-K910";
+
+    const std::vector<std::uint8_t> first = run.SwitchData(0);
+    ASSERT_EQ(first.size(), 256u);
+    EXPECT_EQ(std::string(first.begin(), first.begin() + 16), signature);
+    EXPECT_EQ(std::string(first.begin() + 16, first.begin() + 40), "MRX270HWHalvern KERA    ");
+
+    const std::vector<std::uint8_t> second = run.SwitchData(1);
+    const std::vector<std::uint8_t>& image = run.files.at("Q47AB1CD.130");
+    const auto lastPiece = image.begin() + static_cast<long>(31 * updatetest::kPiece);
+    ASSERT_EQ(second.size(), 256u);
+    EXPECT_EQ(std::string(second.begin(), second.begin() + 16), signature);
+    EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 16, second.end()),
+              std::vector<std::uint8_t>(lastPiece + 16, lastPiece + 256));
+}
+
+}  // namespace
