@@ -49,11 +49,12 @@ class FakeDeviceHandle : public platform::devices::DeviceHandle {
         state.lastRequest = request;
         std::memcpy(state.lastCdb.data(), request.cdb,
                     std::min<std::size_t>(request.cdbLength, 16));
-        if (request.direction == platform::devices::DataDirection::In && request.data) {
+        if (request.direction == platform::devices::DataDirection::In && request.data &&
+            !state.dataIn.empty()) {
             std::memcpy(request.data, state.dataIn.data(),
                         std::min<std::size_t>(state.dataIn.size(), request.dataLength));
         }
-        if (request.sense) {
+        if (request.sense && !state.sense.empty()) {
             std::memcpy(request.sense, state.sense.data(),
                         std::min<std::size_t>(state.sense.size(), request.senseCapacity));
         }
