@@ -4,11 +4,11 @@
 #include "platform/window.h"
 
 class CAboutDlg : public platform::CDialog {
-public:
+  public:
     CAboutDlg();
     ~CAboutDlg() override;
 
-protected:
+  protected:
     void DoDataExchange(platform::CDataExchange* pDX) override;
 
     VELM_DECLARE_MESSAGE_MAP()

@@ -4,7 +4,7 @@
 #include "platform/window.h"
 
 class CUpdaterApp : public platform::CWinApp {
-public:
+  public:
     CUpdaterApp();
     ~CUpdaterApp() override;
     platform::BOOL InitInstance() override;

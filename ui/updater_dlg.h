@@ -7,7 +7,7 @@
 #include "platform/window.h"
 
 class CUpdaterDlg : public platform::CDialog {
-public:
+  public:
     CUpdaterDlg();
     ~CUpdaterDlg() override;
 
@@ -40,7 +40,7 @@ public:
     platform::CComboBox m_cmbDrive;
     platform::HICON m_hIcon;
 
-protected:
+  protected:
     void DoDataExchange(platform::CDataExchange* pDX) override;
     platform::BOOL OnInitDialog() override;
     void OnCancel() override;
@@ -50,7 +50,7 @@ protected:
 
     VELM_DECLARE_MESSAGE_MAP()
 
-private:
+  private:
     // Tells the person that the tool cannot start without its transfer buffers and ends the
     // dialog.
     void RefuseToStart();
