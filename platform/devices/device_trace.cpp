@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,20 +21,30 @@ std::mutex g_mutex;
 std::FILE* g_file = nullptr;
 std::atomic<bool> g_open{false};
 
-std::string Hex(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(count * 2, '0');
+// Room for the longest command line (256 data bytes, 255 sense bytes, 16 CDB bytes in hex), so
+// that writing one allocates nothing.
+constexpr std::size_t kCommandLineRoom = 2048;
+std::string g_commandLine;
+
+constexpr char kDigits[] = "0123456789abcdef";
+
+void AppendHex(std::string& line, const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+        line += kDigits[bytes[i] >> 4];
+        line += kDigits[bytes[i] & 0x0F];
     }
-    return text;
 }
 
-std::string Hex32(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
+void AppendHex32(std::string& line, std::uint32_t value) {
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        line += kDigits[(value >> shift) & 0x0F];
+    }
+}
+
+void AppendNumber(std::string& line, std::uint64_t value) {
+    char digits[20];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line.append(digits, end);
 }
 
 Json Event(const char* name, std::uint64_t t) {
@@ -43,16 +54,20 @@ Json Event(const char* name, std::uint64_t t) {
     return event;
 }
 
-void Write(const Json& event) {
-    // Paths are bytes: what is not UTF-8 shows as U+FFFD instead of failing the line.
-    std::string line = event.dump(-1, ' ', false, Json::error_handler_t::replace);
-    line += '\n';
-    std::lock_guard lock(g_mutex);
+void WriteLocked(const std::string& line) {
     if (g_file == nullptr) {
         return;
     }
     std::fwrite(line.data(), 1, line.size(), g_file);
     std::fflush(g_file);
+}
+
+void Write(const Json& event) {
+    // Paths are bytes: what is not UTF-8 shows as U+FFFD instead of failing the line.
+    std::string line = event.dump(-1, ' ', false, Json::error_handler_t::replace);
+    line += '\n';
+    std::lock_guard lock(g_mutex);
+    WriteLocked(line);
 }
 
 }  // namespace
@@ -68,6 +83,7 @@ bool OpenDeviceTrace(const std::string& path, std::string& error) {
         std::fclose(g_file);
     }
     g_file = file;
+    g_commandLine.reserve(kCommandLineRoom);
     g_open.store(true);
     return true;
 }
@@ -93,7 +109,9 @@ void TraceOpen(std::uint64_t t, std::string_view path, char letter, std::uint32_
     Json event = Event("open", t);
     event["path"] = std::string(path);
     event["letter"] = std::string(1, letter);
-    event["access"] = "0x" + Hex32(access);
+    std::string mask = "0x";
+    AppendHex32(mask, access);
+    event["access"] = mask;
     event["h"] = handle != 0 ? Json(handle) : Json(nullptr);
     event["ok"] = ok;
     Write(event);
@@ -156,20 +174,35 @@ void TraceCommand(std::uint64_t t, std::uint32_t handle, const SCSI_PASS_THROUGH
     if (dataMoved > 0) {
         crc = crc32(crc, data, dataMoved);
     }
-    Json event = Event("cmd", t);
-    event["h"] = handle;
-    event["cdb"] = Hex(block.Cdb, cdbLength);
-    event["in"] = block.DataIn == SCSI_IOCTL_DATA_IN;
-    event["len"] = block.DataTransferLength;
-    event["timeout"] = block.TimeOutValue;
-    event["ok"] = ok;
-    event["status"] = status;
-    event["sense"] = Hex(sense, senseLength);
-    event["crc32"] = Hex32(static_cast<std::uint32_t>(crc));
+    std::lock_guard lock(g_mutex);
+    std::string& line = g_commandLine;
+    line.clear();
+    line += R"({"ev":"cmd","t":)";
+    AppendNumber(line, t);
+    line += R"(,"h":)";
+    AppendNumber(line, handle);
+    line += R"(,"cdb":")";
+    AppendHex(line, block.Cdb, cdbLength);
+    line += block.DataIn == SCSI_IOCTL_DATA_IN ? R"(","in":true)" : R"(","in":false)";
+    line += R"(,"len":)";
+    AppendNumber(line, block.DataTransferLength);
+    line += R"(,"timeout":)";
+    AppendNumber(line, block.TimeOutValue);
+    line += ok ? R"(,"ok":true)" : R"(,"ok":false)";
+    line += R"(,"status":)";
+    AppendNumber(line, status);
+    line += R"(,"sense":")";
+    AppendHex(line, sense, senseLength);
+    line += R"(","crc32":")";
+    AppendHex32(line, static_cast<std::uint32_t>(crc));
+    line += '"';
     if (dataMoved <= kMaxDataShown) {
-        event["data"] = Hex(data, dataMoved);
+        line += R"(,"data":")";
+        AppendHex(line, data, dataMoved);
+        line += '"';
     }
-    Write(event);
+    line += "}\n";
+    WriteLocked(line);
 }
 
 }  // namespace platform::devices

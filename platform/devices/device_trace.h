@@ -1,7 +1,8 @@
 #pragma once
 // The device trace (VELM_TRACE): one JSON object a line for every drive open, close and control,
 // whatever the backend; t is the platform clock in milliseconds. Thread-safe; each line is
-// flushed when written. While no trace is open every call returns at once without allocating.
+// flushed when written. While no trace is open every call returns at once; a command line is
+// written without allocating either way.
 
 #include <cstdint>
 #include <string>

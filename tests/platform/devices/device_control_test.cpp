@@ -7,9 +7,11 @@
 
 #include "fake_device_target.h"
 #include "platform/device.h"
+#include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
 #include "platform/memory.h"
 #include "platform/startup.h"
+#include "tests/support/program_run.h"
 
 // Counts allocations while asked to, so that a test can show that a drive command allocates none.
 // The replacement pairs malloc with free throughout, which GCC cannot see across the operators.
@@ -324,6 +326,16 @@ TEST_F(DeviceControlTest, APassThroughAllocatesNothing) {
     g_counting = false;
     EXPECT_TRUE(sent);
     EXPECT_EQ(g_allocations.load(), 0);
+
+    testsupport::TempFolder folder("no_allocation");
+    std::string error;
+    ASSERT_TRUE(devices::OpenDeviceTrace((folder.Path() / "trace.jsonl").string(), error));
+    g_counting = true;
+    sent = Send(drive, block);
+    g_counting = false;
+    devices::CloseDeviceTrace();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(g_allocations.load(), 0) << "nor with the trace on";
     CloseHandle(drive);
 
     // The count is live: opening a drive does allocate.
