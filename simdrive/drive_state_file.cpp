@@ -13,8 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t STORED_HEADER_LIMIT = 320;
-
 bool Printable(const std::string& text) {
     for (char c : text) {
         if (c < 0x20 || c > 0x7E) {
@@ -65,7 +63,7 @@ bool ReadImage(FieldReader& reader, const std::string& name, const json& value,
     }
     const json& header = value["header"];
     std::optional<std::string> headerBytes;
-    if (!header.is_string() || header.get<std::string>().size() > 2 * STORED_HEADER_LIMIT) {
+    if (!header.is_string() || header.get<std::string>().size() > 2 * STORED_HEADER_SIZE) {
         reader.Fail(name + ".header", "expected at most 320 bytes of hex");
     } else {
         headerBytes = reader.Hex(name + ".header", header.get<std::string>(),

@@ -3,16 +3,19 @@
 // revision, whether only the kernel runs, the kernel state, and a summary of the last images
 // written (size, CRC-32, header bytes).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace simdrive {
 
+constexpr std::size_t STORED_HEADER_SIZE = 320;  // the firmware header
+
 struct StoredImage {
     std::uint32_t size = 0;
     std::uint32_t crc32 = 0;
-    std::string header;  // the image's first bytes, up to 320
+    std::string header;  // the image's first bytes, up to STORED_HEADER_SIZE
 };
 
 struct DriveState {

@@ -23,7 +23,6 @@ constexpr std::uint8_t BUFFER_NORMAL = 0xF0;
 constexpr std::uint8_t BUFFER_KERNEL = 0xFE;
 constexpr std::uint32_t MODE_SWITCH_SIZE = 256;
 constexpr char MODE_SWITCH_SIGNATURE[] = "HALVERN MRX-K910";
-constexpr std::size_t HEADER_SIZE = 320;
 constexpr std::size_t HEADER_VERSION = 144;
 constexpr std::size_t HEADER_HARDWARE = 176;
 constexpr std::size_t HEADER_KIND = 272;
@@ -84,12 +83,24 @@ void SimulatedDrive::Stage::Put(std::uint32_t offset, const std::uint8_t* data,
     }
 }
 
-StoredImage SimulatedDrive::Stage::Summary() const {
-    StoredImage image;
-    image.size = writtenCount;
-    image.crc32 = static_cast<std::uint32_t>(::crc32(0L, bytes.data(), bytes.size()));
-    image.header.assign(bytes.begin(), bytes.begin() + HEADER_SIZE);
-    return image;
+void SimulatedDrive::ImageRecord::Take(const Stage& stage) {
+    image.size = stage.writtenCount;
+    image.crc32 = static_cast<std::uint32_t>(::crc32(0L, stage.bytes.data(), stage.bytes.size()));
+    image.header.assign(reinterpret_cast<const char*>(stage.bytes.data()), STORED_HEADER_SIZE);
+    present = true;
+}
+
+void SimulatedDrive::ImageRecord::Set(const std::optional<StoredImage>& stored) {
+    present = stored.has_value();
+    if (stored) {
+        image.size = stored->size;
+        image.crc32 = stored->crc32;
+        image.header.assign(stored->header);
+    }
+}
+
+std::optional<StoredImage> SimulatedDrive::ImageRecord::Get() const {
+    return present ? std::optional<StoredImage>(image) : std::nullopt;
 }
 
 std::unique_ptr<SimulatedDrive> SimulatedDrive::Create(const DriveProfile& profile,
@@ -103,8 +114,8 @@ std::unique_ptr<SimulatedDrive> SimulatedDrive::Create(const DriveProfile& profi
         drive->revision_ = state->revision;
         drive->kernelMode_ = state->kernelMode;
         drive->kernelState_ = state->kernelState;
-        drive->lastNormal_ = state->normalImage;
-        drive->lastKernel_ = state->kernelImage;
+        drive->lastNormal_.Set(state->normalImage);
+        drive->lastKernel_.Set(state->kernelImage);
     }
     return drive;
 }
@@ -331,7 +342,7 @@ bool SimulatedDrive::HardwareMatches(const Stage& stage) const {
 }
 
 const char* SimulatedDrive::Commit(std::uint64_t now) {
-    lastNormal_ = normal_.Summary();
+    lastNormal_.Take(normal_);
     const bool runs = normal_.Complete() && normal_.bytes[HEADER_KIND] == 'N' &&
                       HardwareMatches(normal_) && !profile_.commitFails;
     const char* note = "commit failed: kernel only";
@@ -351,7 +362,7 @@ const char* SimulatedDrive::Commit(std::uint64_t now) {
 }
 
 const char* SimulatedDrive::RestartKernel(std::uint64_t now) {
-    lastKernel_ = kernel_.Summary();
+    lastKernel_.Take(kernel_);
     const bool valid = kernel_.bytes[HEADER_KIND] == 'K' && HardwareMatches(kernel_);
     kernelMode_ = true;
     kernelState_ = valid ? 0 : KERNEL_STATE_NEEDS_KERNEL;
@@ -370,7 +381,8 @@ void SimulatedDrive::Persist() {
     if (profile_.statePath.empty()) {
         return;
     }
-    const DriveState state{revision_, kernelMode_, kernelState_, lastNormal_, lastKernel_};
+    const DriveState state{revision_, kernelMode_, kernelState_, lastNormal_.Get(),
+                           lastKernel_.Get()};
     std::string error;
     if (!SaveDriveState(profile_.statePath, state, error)) {
         stateError_ = error;

@@ -70,8 +70,8 @@ class SimulatedDrive {
     std::string ReportedRevision() const;  // as INQUIRY bytes 32..35 show it
     bool KernelMode() const { return kernelMode_; }
     std::uint8_t KernelState() const { return kernelState_; }
-    const std::optional<StoredImage>& LastNormalImage() const { return lastNormal_; }
-    const std::optional<StoredImage>& LastKernelImage() const { return lastKernel_; }
+    std::optional<StoredImage> LastNormalImage() const { return lastNormal_.Get(); }
+    std::optional<StoredImage> LastKernelImage() const { return lastKernel_.Get(); }
     CommandLog& Log() { return log_; }
     const CommandLog& Log() const { return log_; }
     // The last failure to write the state file, once ("" when none).
@@ -86,7 +86,17 @@ class SimulatedDrive {
         bool Complete() const { return writtenCount == bytes.size(); }
         void Clear();
         void Put(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
-        StoredImage Summary() const;
+    };
+
+    // The summary of the last image a restart took, in room taken once so that a commit
+    // allocates nothing.
+    struct ImageRecord {
+        StoredImage image;
+        bool present = false;
+        ImageRecord() { image.header.reserve(STORED_HEADER_SIZE); }
+        void Take(const Stage& stage);
+        void Set(const std::optional<StoredImage>& stored);
+        std::optional<StoredImage> Get() const;
     };
 
     SimulatedDrive(const DriveProfile& profile, DriveClock clock);
@@ -117,8 +127,8 @@ class SimulatedDrive {
     std::uint64_t silentUntil_ = 0;
     Stage normal_{NORMAL_STAGE_SIZE};
     Stage kernel_{KERNEL_STAGE_SIZE};
-    std::optional<StoredImage> lastNormal_;
-    std::optional<StoredImage> lastKernel_;
+    ImageRecord lastNormal_;
+    ImageRecord lastKernel_;
     std::string stateError_;
 };
 
