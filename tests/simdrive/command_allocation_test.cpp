@@ -25,12 +25,16 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// Both replaced, so that new and delete agree under every allocator (sanitizers included).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
