@@ -275,7 +275,9 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
             }
             auto* header = static_cast<sg_io_hdr_t*>(argument);
             std::vector<std::uint8_t> sense = Hex(row.senseWritten);
-            std::memcpy(header->sbp, sense.data(), sense.size());
+            if (!sense.empty()) {
+                std::memcpy(header->sbp, sense.data(), sense.size());
+            }
             header->sb_len_wr = static_cast<unsigned char>(sense.size());
             header->status = row.status;
             header->host_status = row.hostStatus;
