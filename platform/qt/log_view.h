@@ -1,0 +1,23 @@
+#pragma once
+// The multi-line, read-only edit control: no wrapping, both scroll bars. A text that extends the
+// one shown only has its new part added, so that a long log grows at the cost of its new line.
+// Qt thread.
+
+#include <QPlainTextEdit>
+#include <memory>
+#include <string>
+
+namespace platform::qt {
+
+class LogView : public QPlainTextEdit {
+  public:
+    explicit LogView(QWidget* parent);
+
+    // Shows text whole (the view keeps the text for the next comparison).
+    void ShowText(std::shared_ptr<const std::string> text);
+
+  private:
+    std::shared_ptr<const std::string> m_shown;
+};
+
+}  // namespace platform::qt
