@@ -43,6 +43,42 @@ inline tools::FirmwareFileSpec Kernel(const std::string& primary = "Halvern ",
     return spec;
 }
 
+inline tools::FirmwareFileSpec Versioned(tools::FirmwareFileSpec spec, const std::string& version) {
+    spec.version = version;
+    return spec;
+}
+
+inline tools::FirmwareFileSpec Sized(tools::FirmwareFileSpec spec, std::size_t size) {
+    spec.size = size;
+    return spec;
+}
+
+inline tools::FirmwareFileSpec OfKind(tools::FirmwareFileSpec spec, char kind) {
+    spec.kind = kind;
+    return spec;
+}
+
+// A fault rule of the simulated drive's profile for one kind of command.
+inline nlohmann::json Fault(const std::string& command, nlohmann::json fields) {
+    fields["cmd"] = command;
+    return fields;
+}
+
+// The normal file and its kernel file of one edition.
+inline std::vector<FirmwareFile> KernelFiles(const std::string& edition) {
+    return {{"", Normal(edition)}, {"", Kernel(edition)}};
+}
+
+inline nlohmann::json Faults(std::vector<nlohmann::json> rules) {
+    return nlohmann::json(rules);
+}
+
+// count transfer time-outs of the WRITE BUFFER pieces at one buffer and offset.
+inline nlohmann::json TimeOut(int buffer, int offset, int count) {
+    return Fault("write_buffer",
+                 {{"buffer", buffer}, {"offset", offset}, {"count", count}, {"fail", "04/08/01"}});
+}
+
 // A piece of an expected log: a catalog id or a literal text.
 using LogPiece = std::variant<int, std::string>;
 

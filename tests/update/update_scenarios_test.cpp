@@ -11,13 +11,20 @@
 namespace {
 
 using nlohmann::json;
+using updatetest::Fault;
+using updatetest::Faults;
 using updatetest::FirmwareFile;
 using updatetest::Join;
 using updatetest::Kernel;
+using updatetest::KernelFiles;
 using updatetest::LogPiece;
 using updatetest::Normal;
+using updatetest::OfKind;
 using updatetest::PieceSteps;
 using updatetest::RunSetup;
+using updatetest::Sized;
+using updatetest::TimeOut;
+using updatetest::Versioned;
 
 struct Scenario {
     const char* name;
@@ -31,26 +38,6 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
     *out << scenario.name;
-}
-
-tools::FirmwareFileSpec Versioned(tools::FirmwareFileSpec spec, const std::string& version) {
-    spec.version = version;
-    return spec;
-}
-
-tools::FirmwareFileSpec Sized(tools::FirmwareFileSpec spec, std::size_t size) {
-    spec.size = size;
-    return spec;
-}
-
-tools::FirmwareFileSpec OfKind(tools::FirmwareFileSpec spec, char kind) {
-    spec.kind = kind;
-    return spec;
-}
-
-json Fault(const std::string& command, json fields) {
-    fields["cmd"] = command;
-    return fields;
 }
 
 std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
@@ -83,19 +70,6 @@ std::vector<LogPiece> LogOf(std::initializer_list<std::vector<LogPiece>> parts) 
 const std::string kTransferBox =
     "Update stopped|Data transfer error using DMA mode\r\nPlease disable DMA transfer "
     "mode.\r\nPlease refer to README.TXT file to disable DMA mode.";
-
-std::vector<FirmwareFile> KernelFiles(const std::string& edition) {
-    return {{"", Normal(edition)}, {"", Kernel(edition)}};
-}
-
-json Faults(std::vector<json> rules) {
-    return json(rules);
-}
-
-json TimeOut(int buffer, int offset, int count) {
-    return Fault("write_buffer",
-                 {{"buffer", buffer}, {"offset", offset}, {"count", count}, {"fail", "04/08/01"}});
-}
 
 const std::vector<Scenario> kScenarios = {
     // Happy paths.
@@ -535,89 +509,5 @@ TEST(ModeSwitchBlock, CarriesTheBufferAfterItsSignature) {
     EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 16, second.end()),
               std::vector<std::uint8_t>(lastPiece + 16, lastPiece + 256));
 }
-
-// Texts held in the code follow the OEM code page: the Japanese ones when it is 932.
-struct JapaneseCase {
-    const char* name;
-    RunSetup setup;
-    std::string box;            // "caption|text" of the box after the confirmation; empty: none
-    std::vector<LogPiece> log;  // the log at the end, catalog texts in Japanese
-};
-
-void PrintTo(const JapaneseCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-const RunSetup::Environment kJapanese = {{"LC_ALL", "ja_JP.UTF-8"}};
-
-const std::vector<JapaneseCase> kJapaneseCases = {
-    {"ReadinessSense",
-     RunSetup()
-         .Profile({{"faults", Faults({Fault("test_unit_ready",
-                                            {{"skip", 1}, {"count", 1}, {"fail", "04/4c/00"}})})}})
-         .Env(kJapanese),
-     "不明なエラー|予期していないエラーが発生しました．(asc 04-4c-00)",
-     {"\n\r予期していないエラーが発生しました. (asc 04-4c-00)"}},
-    {"BufferReadSense",
-     RunSetup()
-         .Profile(
-             {{"kernel_mode", true},
-              {"primary_vendor", "ULMOR   "},
-              {"faults", Faults({Fault("read_buffer", {{"buffer", 0xB0}, {"fail", "05/24/00"}})})}})
-         .Files(KernelFiles("ULMOR   "))
-         .Env(kJapanese),
-     "バッファーリードエラー|予期しないエラー：バッファーリードエラー(asc 05-24-00)",
-     {118, "\r\n予期しないエラー：バッファーリードエラー(asc 05-24-00)"}},
-    {"WriteBufferSense",
-     RunSetup()
-         .Profile({{"faults",
-                    Faults({Fault("write_buffer", {{"buffer", 0xFF}, {"fail", "05/26/00"}})})}})
-         .Env(kJapanese),
-     "buffer write error|予期しないエラー：write buffer command(asc 05-26-00)",
-     {118, 119, 121, 122, "\r\n予期しないエラー：write buffer command(asc 05-26-00)"}},
-    {"NormalFileOfKernelKind",
-     RunSetup().Files({{"Q47AB1CD.130", OfKind(Normal(), 'K')}}).Env(kJapanese),
-     "",
-     {118, 119, 121, "\r\nQ47AB1CD.130 は，ノーマルファイルではありません."}},
-    {"KernelFileOfNormalKind",
-     RunSetup()
-         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
-         .Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}})
-         .Env(kJapanese),
-     "",
-     {118, 119, 120, "\r\nQ47AB0CD.130 は，カーネルファイルではありません."}},
-    {"NormalFileShorterThanItsImage",
-     RunSetup().Files({{"", Sized(Normal(), 1048575)}}).Env(kJapanese),
-     "",
-     {118, 119, 121, "\r\nQ47AB1CD.130 は，ノーマルファイルとしては短すぎます."}},
-    {"KernelFileShorterThanItsImage",
-     RunSetup()
-         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
-         .Files({{"", Normal("ULMOR   ")}, {"", Sized(Kernel("ULMOR   "), 65535)}})
-         .Env(kJapanese),
-     "",
-     {118, 119, 120, "\r\nQ47AB0CD.130 は，カーネルファイルとしては短すぎます."}},
-};
-
-class JapaneseTextTest : public testing::TestWithParam<JapaneseCase> {};
-
-TEST_P(JapaneseTextTest, ShowsTheJapaneseLiteral) {
-    const JapaneseCase& row = GetParam();
-    testsupport::TempFolder folder(std::string("update_ja_") + row.name);
-    const updatetest::UpdateRun run = updatetest::RunUpdate(folder, row.setup);
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
-    std::vector<std::string> boxes = run.Starting("box ");
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.front().starts_with("box 確認|")) << boxes.front();
-    boxes.erase(boxes.begin());
-    EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{}
-                                     : std::vector<std::string>{"box " + row.box + "|0|1"});
-    EXPECT_EQ(run.FinalLog(), updatetest::Log(row.log, true));
-}
-
-INSTANTIATE_TEST_SUITE_P(Update, JapaneseTextTest, testing::ValuesIn(kJapaneseCases),
-                         [](const testing::TestParamInfo<JapaneseCase>& info) {
-                             return info.param.name;
-                         });
 
 }  // namespace
