@@ -1,6 +1,7 @@
 #include "transport/drive_discovery.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +56,8 @@ class DriveDiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::StopPlatform();
-        m_tracePath = ::testing::TempDir() + "transport_discovery_trace.jsonl";
+        m_tracePath = ::testing::TempDir() + "transport_discovery_trace_" +
+                      std::to_string(::getpid()) + ".jsonl";
         std::string error;
         ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
         ASSERT_EQ(AllocTransferBuffers(), 0);

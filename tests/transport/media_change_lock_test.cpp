@@ -1,6 +1,7 @@
 #include "transport/media_change_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ class MediaChangeLockTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::StopPlatform();
-        m_tracePath = ::testing::TempDir() + "transport_media_change_trace.jsonl";
+        m_tracePath = ::testing::TempDir() + "transport_media_change_trace_" +
+                      std::to_string(::getpid()) + ".jsonl";
         std::string error;
         ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
     }
