@@ -10,10 +10,8 @@
 
 namespace {
 
-using nlohmann::json;
 using updatetest::Fault;
 using updatetest::Faults;
-using updatetest::FirmwareFile;
 using updatetest::Join;
 using updatetest::Kernel;
 using updatetest::KernelFiles;
