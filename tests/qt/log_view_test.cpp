@@ -1,0 +1,98 @@
+// How the Qt window shows narrow texts, and the log control that only adds what is new.
+
+#include "platform/qt/log_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextDocument>
+#include <string>
+
+#include "platform/qt/display_text.h"
+
+namespace {
+
+using platform::qt::DisplayText;
+using platform::qt::LogView;
+
+TEST(DisplayTextTest, LineBreaksAndBytesThatAreNotUtf8) {
+    struct Case {
+        const char* name;
+        std::string text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"crlf is one break", "a\r\n\r\nb", QStringLiteral("a\n\nb")},
+        {"lone cr shows nothing", "a\rb", QStringLiteral("ab")},
+        {"japanese", "\xe5\xae\x8c\xe4\xba\x86", QString::fromUtf8("完了")},
+        {"byte that is not utf-8", "ab\xffz", QStringLiteral("ab\uFFFDz")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayText(c.text), c.shown) << c.name;
+    }
+}
+
+// One row: the text shown first, the text shown next, and whether the control may only add the
+// new part (else it replaces its whole text).
+struct ShowCase {
+    const char* name;
+    std::string first;
+    std::string next;
+    bool appended;
+};
+
+class LogViewTest : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(LogViewTest, ShowsTheWholeTextAndAddsOnlyWhatIsNew) {
+    const ShowCase& c = GetParam();
+    LogView view(nullptr);
+    view.ShowText(std::make_shared<const std::string>(c.first));
+    int removed = 0;
+    int changes = 0;
+    QObject::connect(view.document(), &QTextDocument::contentsChange,
+                     [&](int, int charsRemoved, int) {
+                         removed += charsRemoved;
+                         ++changes;
+                     });
+    view.ShowText(std::make_shared<const std::string>(c.next));
+    EXPECT_EQ(view.toPlainText(), DisplayText(c.next));
+    if (c.appended) {
+        EXPECT_EQ(removed, 0) << "the shown text was replaced";
+    } else {
+        EXPECT_GT(changes, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogViewTest,
+    testing::Values(
+        ShowCase{"new line added", "heading", "heading\r\nnext line", true},
+        ShowCase{"continues the line", "\r\nPreparing -> ", "\r\nPreparing -> done", true},
+        ShowCase{"same text again", "a\r\nb", "a\r\nb", true},
+        ShowCase{"from nothing", "", "\r\n\r\nfirst", true},
+        ShowCase{"shorter text after Start", "old log\r\nline", "\r\nnew", false},
+        ShowCase{"same length, other text", "abc", "abd", false},
+        ShowCase{"break split between the two", "line\r", "line\r\nnext", false},
+        ShowCase{"character split between the two", "\xe5\xae", "\xe5\xae\x8c", false},
+        ShowCase{"after a whole character", "\xe5\xae\x8c", "\xe5\xae\x8c\xe4\xba\x86", true}),
+    [](const testing::TestParamInfo<ShowCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(LogViewLongTest, TenThousandLinesReadAsTheWholeLog) {
+    LogView view(nullptr);
+    auto log = std::make_shared<std::string>();
+    for (int line = 0; line < 10000; ++line) {
+        *log += "\r\nline " + std::to_string(line);
+        view.ShowText(std::make_shared<const std::string>(*log));
+    }
+    EXPECT_EQ(view.document()->blockCount(), 10001);
+    EXPECT_EQ(view.toPlainText(), DisplayText(*log));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "tests/qt/qt_session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/window/ui_thread.h"
+
+namespace qttest {
+
+QtSession::QtSession() {
+    auto backend = std::make_unique<platform::qt::QtWindowBackend>();
+    m_backend = backend.get();
+    platform::SetWindowBackend(std::move(backend));
+}
+
+QtSession::~QtSession() {
+    if (m_uiThread.joinable()) {
+        if (!WaitFinished()) {
+            // A dialog the test left open would hold the thread for ever.
+            std::fprintf(stderr, "the dialogs did not end\n");
+            std::abort();
+        }
+        m_uiThread.join();
+    }
+    Windows().CloseAll();
+    platform::SetWindowBackend(nullptr);
+}
+
+void QtSession::Start(std::function<void()> uiMain) {
+    m_finished = false;
+    m_uiThread = m_backend->StartUiThread(
+        [uiMain = std::move(uiMain)] {
+            platform::ui::UiScope scope;
+            uiMain();
+        },
+        [this] { m_finished = true; });
+}
+
+bool QtSession::WaitFinished() {
+    return WaitFor([this] { return m_finished; });
+}
+
+bool QtSession::CloseEverything() {
+    return WaitFor([this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                box->reject();
+            } else if (dynamic_cast<platform::qt::DialogWindow*>(widget) != nullptr) {
+                widget->close();
+            }
+        }
+        return m_finished;
+    });
+}
+
+platform::qt::DialogWindow* QtSession::WaitForDialog(int layoutId) {
+    platform::qt::DialogWindow* found = nullptr;
+    WaitFor([&] {
+        found = Windows().FindLayout(layoutId);
+        return found != nullptr && found->isVisible();
+    });
+    return found != nullptr && found->isVisible() ? found : nullptr;
+}
+
+QMessageBox* QtSession::WaitForMessageBox() {
+    QMessageBox* found = nullptr;
+    WaitFor([&] {
+        found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box != nullptr && box->isVisible()) {
+                found = box;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool QtSession::Sync() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    if (!platform::ui::Post([done] { *done = true; })) {
+        return false;
+    }
+    return WaitFor([done] { return done->load(); });
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool SaveScreenshot(QWidget* window, const std::string& name) {
+    if (window == nullptr) {
+        return false;
+    }
+    QDir().mkpath(QStringLiteral(VELM_SCREENSHOTS));
+    const QString path = QStringLiteral(VELM_SCREENSHOTS "/") + QString::fromStdString(name) +
+                         QStringLiteral(".png");
+    return window->grab().save(path, "PNG");
+}
+
+}  // namespace qttest
