@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Runs velmtool through a real Linux kernel's SCSI stack: boots Debian's own kernel in QEMU with
+# an initramfs that holds our programs, where the kernel's sr and sg drivers reach the simulated
+# drive through the user-space SCSI backstore. The guest runs the scenarios and writes its results
+# to the second serial port; this script fails on any failed check, a missing end or a timeout.
+# Usage: run-kernel-test.sh WORK_DIR VELMTOOL SIM_TCMU MAKE_FIRMWARE
+set -euo pipefail
+
+if [[ $# -ne 4 ]]; then
+  echo "usage: run-kernel-test.sh WORK_DIR VELMTOOL SIM_TCMU MAKE_FIRMWARE" >&2
+  exit 2
+fi
+work=$1 velmtool=$2 sim_tcmu=$3 make_firmware=$4
+here=$(cd "$(dirname "$0")" && pwd)
+guest_seconds=240
+
+for tool in qemu-system-x86_64 cpio gzip apt-get dpkg-deb; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "kernel test: $tool is missing (scripts/install-deps --kernel installs what it needs)" >&2
+    exit 1
+  fi
+done
+
+# Debian's current kernel package, fetched once into the build folder, never installed.
+cache="$work/cache"
+mkdir -p "$cache"
+package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+            awk '/Depends: linux-image-[0-9]/ {print $2; exit}' || true)
+if [[ -z "$package" ]]; then
+  package=$(find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'linux-image-*' -printf '%f\n' |
+              sort | tail -n 1)
+fi
+if [[ -z "$package" ]]; then
+  echo "kernel test: cannot tell which Debian kernel package to fetch (apt-get update?)" >&2
+  exit 1
+fi
+kernel_dir="$cache/$package"
+if [[ ! -d "$kernel_dir/root/boot" ]]; then
+  rm -rf "$kernel_dir"
+  mkdir -p "$kernel_dir"
+  (cd "$kernel_dir" && apt-get download "$package" >/dev/null 2>&1) || {
+    echo "kernel test: apt-get download $package failed" >&2
+    exit 1
+  }
+  dpkg-deb -x "$kernel_dir"/*.deb "$kernel_dir/root"
+  rm -f "$kernel_dir"/*.deb
+fi
+vmlinuz=$(find "$kernel_dir/root/boot" -name 'vmlinuz-*' | head -n 1)
+module_tree=$(find "$kernel_dir/root/lib/modules" -mindepth 2 -maxdepth 2 -name kernel | head -n 1)
+
+# The firmware files the scenarios use: the maker's edition, and an edition that needs its
+# kernel part written first.
+run="$work/run"
+rm -rf "$run"
+mkdir -p "$run/payload/fw/maker" "$run/payload/fw/ulmor"
+"$make_firmware" --version 1.30 --dir "$run/payload/fw/maker" >/dev/null
+"$make_firmware" --version 1.30 --primary ULMOR --dir "$run/payload/fw/ulmor" >/dev/null
+"$make_firmware" --version 1.30 --kind K --primary ULMOR --dir "$run/payload/fw/ulmor" >/dev/null
+
+"$here/build-initramfs.sh" "$run/initramfs.cpio.gz" "$module_tree" "$here/guest-init.sh" \
+  "$run/payload" "$velmtool" "$sim_tcmu"
+
+console="$run/console.log"
+results="$run/results.log"
+started=$(date +%s)
+status=0
+# TCG always: with KVM the boot hangs on the machines this runs on.
+timeout --kill-after=10 "$guest_seconds" qemu-system-x86_64 -accel tcg -cpu max -m 512M \
+  -display none -monitor none -no-reboot -kernel "$vmlinuz" -initrd "$run/initramfs.cpio.gz" \
+  -append "console=ttyS0 panic=-1" -serial "file:$console" -serial "file:$results" || status=$?
+echo "kernel test: guest ran $(($(date +%s) - started)) s on $package"
+
+tr -d '\r' < "$results" > "$results.txt" 2>/dev/null || true
+cat "$results.txt"
+failed=""
+if [[ $status -eq 124 || $status -eq 137 ]]; then
+  failed="the guest did not end within $guest_seconds s"
+elif [[ $status -ne 0 ]]; then
+  failed="QEMU ended with status $status"
+elif ! grep -qx 'velm-kernel-test: end' "$results.txt"; then
+  failed="the guest ended without finishing its scenarios"
+elif ! grep -qE '^[1-9][0-9]* passed, 0 failed$' "$results.txt"; then
+  failed="checks failed in the guest"
+fi
+if [[ -n "$failed" ]]; then
+  echo "---- kernel console ----"
+  tr -d '\r' < "$console" || true
+  echo "kernel test: FAILED: $failed" >&2
+  exit 1
+fi
+echo "kernel test: passed"
