@@ -1,6 +1,7 @@
 #include "tests/qt/qt_session.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
@@ -52,10 +53,10 @@ bool QtSession::CloseEverything() {
             if (!widget->isVisible()) {
                 continue;
             }
-            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-                box->reject();
-            } else if (dynamic_cast<platform::qt::DialogWindow*>(widget) != nullptr) {
+            if (dynamic_cast<platform::qt::DialogWindow*>(widget) != nullptr) {
                 widget->close();
+            } else if (auto* other = qobject_cast<QDialog*>(widget)) {
+                other->reject();  // a message box or a file dialog
             }
         }
         return m_finished;

@@ -28,8 +28,8 @@ class QtSession {
     void Start(std::function<void()> uiMain);
     // Runs Qt's events until the user-interface thread has returned; false on time-out.
     bool WaitFinished();
-    // Answers every box and closes every dialog, as a person would, until the thread has
-    // returned; false on time-out.
+    // Cancels every box and file dialog and closes every dialog, as a person would, until the
+    // thread has returned; false on time-out.
     bool CloseEverything();
 
     platform::qt::QtWindows& Windows() { return m_backend->Windows(); }
