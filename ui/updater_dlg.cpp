@@ -114,6 +114,13 @@ HCURSOR CUpdaterDlg::OnQueryDragIcon() {
     return m_hIcon;
 }
 
+void CUpdaterDlg::EnableControlSet(BOOL enable) {
+    m_btnStart.EnableWindow(enable);
+    m_btnClose.EnableWindow(enable);
+    m_btnOpenFile.EnableWindow(enable);
+    m_cmbDrive.EnableWindow(enable);
+}
+
 void CUpdaterDlg::OnCancel() {
     if (g_bUpdating != 0) {
         return;

@@ -19,6 +19,10 @@ class CUpdaterDlg : public platform::CDialog {
     void ReportFileOpenFailure(const char* path);
     void ShowAttention();
 
+    // Enables or disables the control set (Start, Close, Open firmware file, drive list), in that
+    // order: disabled while an update runs.
+    void EnableControlSet(platform::BOOL enable);
+
     // Firmware files (firmware/).
     void FindFirmwareFile();
     void OnOpenFirmwareFile();

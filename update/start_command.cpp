@@ -41,10 +41,7 @@ void CUpdaterDlg::OnStart() {
     if (MessageBox(text.c_str(), ConfirmationCaption(), MB_OKCANCEL) == IDCANCEL) {
         return;
     }
-    m_btnStart.EnableWindow(FALSE);
-    m_btnClose.EnableWindow(FALSE);
-    m_btnOpenFile.EnableWindow(FALSE);
-    m_cmbDrive.EnableWindow(FALSE);
+    EnableControlSet(FALSE);
 
     // Raised here, not only by the worker, so that a close command queued right behind this Start
     // cannot free the transfer buffers before the worker's first step.
@@ -56,10 +53,7 @@ void CUpdaterDlg::OnStart() {
         CloseHandle(thread);
         return;
     }
-    m_btnStart.EnableWindow(TRUE);
-    m_btnClose.EnableWindow(TRUE);
-    m_btnOpenFile.EnableWindow(TRUE);
-    m_cmbDrive.EnableWindow(TRUE);
+    EnableControlSet(TRUE);
     g_bUpdating = 0;
     const bool japanese = UseJapaneseLiterals();
     const std::string failure =

@@ -45,27 +45,20 @@ void SetProgress(CUpdaterDlg& dlg, int position) {
     dlg.m_ctlProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void EnableControlSet(CUpdaterDlg& dlg) {
-    dlg.m_btnStart.EnableWindow(TRUE);
-    dlg.m_btnClose.EnableWindow(TRUE);
-    dlg.m_btnOpenFile.EnableWindow(TRUE);
-    dlg.m_cmbDrive.EnableWindow(TRUE);
-}
-
 // The exit taken when no drive could be opened: nothing to close.
 DWORD EndWithoutDrive(CUpdaterDlg& dlg) {
     dlg.ReportMessage(IDS_DEVICE_OPEN_FAILED, IDS_DEVICE_OPEN_ERROR, IDS_LOG_DEVICE_OPEN_FAILED,
                       MB_OK);
     RestoreMediaChangeNotify();
     g_bUpdating = 0;
-    EnableControlSet(dlg);
+    dlg.EnableControlSet(TRUE);
     return 0;
 }
 
 DWORD EndUpdate(CUpdaterDlg& dlg) {
     CloseDrive();
     RestoreMediaChangeNotify();
-    EnableControlSet(dlg);
+    dlg.EnableControlSet(TRUE);
     g_bUpdating = 0;
     return 0;
 }
