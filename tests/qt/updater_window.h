@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/qt/qt_session.h"
@@ -21,6 +22,10 @@ struct Language {
     const char* name;    // "en", "ja": used in screenshot names
     const char* locale;  // LC_ALL
 };
+
+inline void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
 
 constexpr Language kEnglish{"en", "C"};
 constexpr Language kJapanese{"ja", "ja_JP.UTF-8"};
