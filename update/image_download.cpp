@@ -94,7 +94,13 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
     int retries = 0;
     for (int piece = 0; piece < pieces; ++piece) {
         const unsigned int offset = static_cast<unsigned int>(piece * IMAGE_PIECE_SIZE);
-        ReadFile(file, g_pTransferBuf, IMAGE_PIECE_SIZE, &bytesRead, nullptr);
+        // A file that shrank since its size was checked must not send stale buffer bytes.
+        if (!ReadFile(file, g_pTransferBuf, IMAGE_PIECE_SIZE, &bytesRead, nullptr) ||
+            bytesRead != IMAGE_PIECE_SIZE) {
+            AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
+            CloseHandle(file);
+            return 0;
+        }
         int result =
             WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE, g_pTransferBuf);
         while (result != CMD_RESULT_GOOD && g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
