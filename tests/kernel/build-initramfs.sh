@@ -28,6 +28,7 @@ fi
 
 staging=$(mktemp -d "$(dirname "$output")/initramfs.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
+chmod 755 "$staging"
 mkdir -p "$staging"/{bin,sbin,usr/bin,usr/sbin,dev,proc,sys,tmp,etc,lib/modules,opt/velm/bin}
 cp "$busybox" "$staging/bin/busybox"
 install -m 755 "$init_script" "$staging/init"

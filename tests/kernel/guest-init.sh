@@ -1,0 +1,260 @@
+#!/bin/busybox sh
+# /init of the test guest. Loads the kernel's SCSI stack and its user-space backstore, serves the
+# simulated drive there with sim-tcmu (the kernel then sees /dev/sr0 and /dev/sg0), and runs
+# velmtool through it, headless, on the real clock, with its default drive map. Results go to the
+# second serial port, one line a check, then an end marker and "N passed, N failed".
+/bin/busybox --install -s
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mount -t tmpfs tmpfs /tmp
+stty -F /dev/ttyS1 raw -echo 2>/dev/null
+exec 3>/dev/ttyS1
+
+bin=/opt/velm/bin
+fw=/opt/velm/fw
+passed=0
+failed=0
+handler=
+
+finish() {
+    echo "velm-kernel-test: end" >&3
+    echo "$passed passed, $failed failed" >&3
+    poweroff -f
+}
+
+# check NAME COMMAND...: one result line; on failure the files in $evidence are shown.
+check() {
+    name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok - $name" >&3
+    else
+        failed=$((failed + 1))
+        echo "FAIL - $name" >&3
+        for file in $evidence; do
+            echo "# $file:" >&3
+            tail -n 25 "$file" | cut -c1-300 | sed 's/^/#   /' >&3
+        done
+    fi
+}
+
+# Commands to a dead handler hang in the kernel for half a minute each: stop at once instead.
+require_handler() {
+    if [ -z "$handler" ] || ! kill -0 "$handler" 2>/dev/null; then
+        failed=$((failed + 1))
+        echo "FAIL - the drive's handler is not running" >&3
+        finish
+    fi
+}
+
+# start_drive DIR PROFILE_JSON: a fresh simulated drive (state and command log in DIR) behind
+# the backstore, in place of the one before.
+start_drive() {
+    drive=$1
+    mkdir -p "$drive"
+    echo "$2" > "$drive/drive.json"
+    if [ -n "$handler" ]; then
+        kill "$handler"
+        wait "$handler" 2>/dev/null
+    fi
+    "$bin/sim-tcmu" /dev/$uio "$drive/drive.json" "$drive/commands.log" > "$drive/handler.out" 2>&1 &
+    handler=$!
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        grep -q serving "$drive/handler.out" 2>/dev/null && return
+        sleep 0.2
+    done
+    require_handler
+}
+
+# run_velmtool DIR USER ACTION...: one headless run in DIR as USER, the actions as its script.
+run_velmtool() {
+    dir=$1
+    user=$2
+    shift 2
+    mkdir -p "$dir"
+    for action in "$@"; do echo "$action"; done > "$dir/script"
+    chown -R "$user" "$dir"
+    require_handler
+    su "$user" -c "cd $dir && VELM_UI=headless VELM_SCRIPT=$dir/script \
+        VELM_TRANSCRIPT=$dir/transcript.jsonl VELM_TRACE=$dir/trace.jsonl \
+        $bin/velmtool > $dir/screen.txt 2> $dir/stderr.txt; echo \$? > $dir/status"
+    evidence="$dir/stderr.txt $dir/transcript.jsonl $drive/commands.log"
+}
+
+crc_of() {
+    gzip -1 -c | tail -c 8 | od -An -tx4 -N4 | tr -d ' \n'
+}
+
+exited_cleanly() { [ "$(cat "$1/status")" = 0 ]; }
+has() { grep -qF -- "$2" "$1"; }
+lacks() { [ -f "$1" ] && ! grep -qF -- "$2" "$1"; }
+count() { grep -cF -- "$2" "$1"; }
+
+# Every piece of FILE reached the drive through BUFFER (hex) whole: the trace shows it sent with
+# the file's CRC and accepted, and the drive's own log shows the same CRC.
+pieces_arrived() {
+    file=$1 buffer=$2 dir=$3
+    pieces=$(($(wc -c < "$file") / 32768))
+    i=0
+    while [ $i -lt $pieces ]; do
+        offset=$(printf %06x $((i * 32768)))
+        crc=$(dd if="$file" bs=32768 skip=$i count=1 2>/dev/null | crc_of)
+        grep -q "\"cdb\":\"3b07${buffer}${offset}008000[0-9a-f]*\",\"in\":false,\"len\":32768,\"timeout\":[0-9]*,\"ok\":true,\"status\":0,\"sense\":\"\",\"crc32\":\"$crc\"" \
+            "$dir/trace.jsonl" || { echo "# piece $i: not sent whole ($crc)" >&3; return 1; }
+        grep -q " 3b07${buffer}${offset}00800000 out 32768 -> good 32768 crc=$crc" \
+            "$drive/commands.log" || { echo "# piece $i: the drive got other bytes" >&3; return 1; }
+        i=$((i + 1))
+    done
+}
+
+# The drive's state file holds IMAGE (normal_image, kernel_image) with FILE's CRC.
+drive_holds() {
+    sed -n "/\"$1\": {/,/}/p" "$drive/state" | grep -qF "\"crc32\": \"$(crc_of < "$2")\""
+}
+
+no_write_buffer_reached_drive() { [ -f "$drive/commands.log" ] && ! grep -q '^t=[0-9]* 3b' "$drive/commands.log"; }
+
+# GET EVENT STATUS NOTIFICATION from the kernel's media polling, counted in the drive's log
+# before, during and after the update: from velmtool's first READ BUFFER up to its INQUIRY after
+# the last WRITE BUFFER. Prints the three counts and the length of that window in ms.
+polls_around_update() {
+    awk '/^t=[0-9]+ 3c/ && !start { start = NR }
+         /^t=[0-9]+ 3b/ { last = NR }
+         { code[NR] = $2; time[NR] = substr($1, 3) }
+         END {
+             for (i = last + 1; i <= NR && last && !end; i++) if (code[i] ~ /^12/) end = i
+             if (!start || !end) { print "none none none none"; exit }
+             for (i = 1; i <= NR; i++) if (code[i] ~ /^4a/) {
+                 if (i < start) before++; else if (i <= end) during++; else after++
+             }
+             printf "%d %d %d %d\n", before, during, after, time[end] - time[start]
+         }' "$drive/commands.log"
+}
+
+# --- The kernel's SCSI stack, and the drive behind it ---
+while read -r module; do
+    insmod "/lib/modules/$module.ko" || echo "# insmod $module failed" >&3
+done < /lib/modules/order
+mount -t configfs configfs /sys/kernel/config
+# Media polling as Debian's udev rules turn it on (the kernel's own default is off).
+echo 2000 > /sys/module/block/parameters/events_dfl_poll_msecs
+
+backstore=/sys/kernel/config/target/core/user_0/cd0
+mkdir -p $backstore
+echo -n "dev_config=velm/mrx270" > $backstore/control
+echo 1 > $backstore/enable
+uio=
+for dir in /sys/class/uio/uio*; do
+    [ "$(cat "$dir/name")" = "tcm-user/0/cd0/velm/mrx270" ] && uio=${dir##*/}
+done
+check "the backstore offers its command ring at a uio device" [ -n "$uio" ]
+[ -n "$uio" ] || finish
+
+start_drive /tmp/drive1 '{"state": "/tmp/drive1/state"}'
+target=/sys/kernel/config/target/loopback/naa.5001405000000001/tpgt_1
+mkdir -p $target
+echo -n naa.5001405000000002 > $target/nexus
+mkdir -p $target/lun/lun_0
+ln -s $backstore $target/lun/lun_0/cd0
+for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+    [ -e /dev/sr0 ] && [ -e /dev/sg0 ] && break
+    sleep 0.5
+done
+evidence=/tmp/drive1/commands.log
+check "the kernel sees the simulated drive as /dev/sr0 and /dev/sg0" [ -b /dev/sr0 -a -c /dev/sg0 ]
+[ -b /dev/sr0 ] || finish
+# A user who is not root (this busybox has no adduser).
+echo "velm:x:1000:1000::/tmp:/bin/sh" >> /etc/passwd
+echo "velm:x:1000:" >> /etc/group
+
+# --- Discovery: the drive on D with its revision, read with INQUIRY alone ---
+run_velmtool /tmp/discovery root close
+check "discovery: velmtool ends cleanly" exited_cleanly /tmp/discovery
+check "discovery: the drive is listed on D with its revision" \
+    has /tmp/discovery/transcript.jsonl '{"ev":"list","op":"insert","pos":0,"text":"D: HALVERN DVD-RW  MRX-270 1.20"}'
+check "discovery: the drive version label shows 1.20" \
+    has /tmp/discovery/transcript.jsonl '{"ev":"text","id":1008,"text":"1.20"}'
+check "discovery: only one drive is listed" [ "$(count /tmp/discovery/transcript.jsonl '"op":"insert"')" = 1 ]
+check "discovery: two INQUIRY commands and nothing else" \
+    [ "$(count /tmp/discovery/trace.jsonl '"ev":"cmd"')" = 2 -a "$(count /tmp/discovery/trace.jsonl '"cdb":"12')" = 2 ]
+
+# --- A whole normal update as root, with the kernel polling the drive for media ---
+normal=$fw/maker/Q47AB1CD.130
+run_velmtool /tmp/update root "open $normal" start ok wait close
+sleep 5
+check "update: velmtool ends cleanly" exited_cleanly /tmp/update
+check "update: the log ends with the new revision" \
+    has /tmp/update/transcript.jsonl 'New firmware version is 1.30.\r\n\r\nPlease reboot computer."}'
+check "update: the drive list shows the new revision" \
+    has /tmp/update/transcript.jsonl '"text":"D: HALVERN DVD-RW  MRX-270 1.30"'
+check "update: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/update
+check "update: the drive runs the file's image" drive_holds normal_image $normal
+check "update: the drive reports revision 1.30" has "$drive/state" '"revision": "1.30"'
+set -- $(polls_around_update)
+echo "# media polls before, during and after the update: $1 $2 $3 (update window $4 ms)" >&3
+check "media lock: the kernel polls the drive before the update" [ "$1" -gt 0 ]
+check "media lock: no poll reaches the drive during the update" [ "$2" = 0 -a "$4" -ge 4000 ]
+check "media lock: polling comes back after the update" [ "$3" -gt 0 ]
+
+# --- A disc in the drive: refused before anything is written ---
+start_drive /tmp/drive2 '{"disc": "loaded"}'
+run_velmtool /tmp/disc root "open $normal" start ok wait close
+check "disc: velmtool ends cleanly" exited_cleanly /tmp/disc
+check "disc: the person is told to remove the disc" \
+    has /tmp/disc/transcript.jsonl '"caption":"Update stopped","text":"Disc is in drive. Please remove disc from drive."'
+check "disc: no WRITE BUFFER reached the drive" no_write_buffer_reached_drive
+
+# --- The kernel part first: an edition at revision 1.28 ---
+start_drive /tmp/drive3 '{"revision": "1.28", "primary_vendor": "ULMOR   ", "state": "/tmp/drive3/state"}'
+run_velmtool /tmp/kernelpart root "open $fw/ulmor/Q47AB1CD.130" start ok wait close
+check "kernel part: velmtool ends cleanly" exited_cleanly /tmp/kernelpart
+check "kernel part: the log ends with the new revision" \
+    has /tmp/kernelpart/transcript.jsonl 'New firmware version is 1.30.'
+check "kernel part: every kernel piece reached the drive whole" \
+    pieces_arrived $fw/ulmor/Q47AB0CD.130 fe /tmp/kernelpart
+check "kernel part: every normal piece reached the drive whole" \
+    pieces_arrived $fw/ulmor/Q47AB1CD.130 f0 /tmp/kernelpart
+check "kernel part: the drive holds the kernel image" drive_holds kernel_image $fw/ulmor/Q47AB0CD.130
+check "kernel part: the drive runs the normal image" drive_holds normal_image $fw/ulmor/Q47AB1CD.130
+
+# --- A piece that times out twice, then goes through ---
+start_drive /tmp/drive4 '{"faults": [{"cmd": "write_buffer", "buffer": 240, "offset": 32768, "count": 2, "fail": "04/08/01"}]}'
+run_velmtool /tmp/timeout root "open $normal" start ok wait close
+check "time-out: velmtool ends cleanly" exited_cleanly /tmp/timeout
+check "time-out: the update succeeds" has /tmp/timeout/transcript.jsonl 'New firmware version is 1.30.'
+check "time-out: the drive answered the piece twice with 04/08/01" \
+    [ "$(grep -c ' 3b07f000800000800000 out 32768 -> status 02 sense 04/08/01' "$drive/commands.log")" = 2 ]
+check "time-out: velmtool saw that sense twice, then sent the piece again" \
+    [ "$(grep -c '"cdb":"3b07f0008000008000[0-9a-f]*",.*"status":2,"sense":"700004000000000a00000000080100' /tmp/timeout/trace.jsonl)" = 2 ]
+check "time-out: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/timeout
+
+# --- A user who is not root, with write permission on /dev/sg0 ---
+chmod 666 /dev/sg0
+chmod 600 /dev/sr0
+start_drive /tmp/drive5 '{"state": "/tmp/drive5/state"}'
+run_velmtool /tmp/user velm "open $normal" start ok wait close
+check "user with /dev/sg0: velmtool ends cleanly" exited_cleanly /tmp/user
+check "user with /dev/sg0: no warning at start" lacks /tmp/user/stderr.txt 'WRITE BUFFER would be refused'
+check "user with /dev/sg0: the update succeeds" has /tmp/user/transcript.jsonl 'New firmware version is 1.30.'
+check "user with /dev/sg0: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/user
+check "user with /dev/sg0: the drive runs the file's image" drive_holds normal_image $normal
+
+# --- The same user with /dev/sg0 closed: /dev/sr0 opens, but the kernel filters WRITE BUFFER ---
+chmod 600 /dev/sg0
+chmod 666 /dev/sr0
+start_drive /tmp/drive6 '{}'
+run_velmtool /tmp/denied velm "open $normal" start ok wait close
+check "user without /dev/sg0: velmtool ends cleanly" exited_cleanly /tmp/denied
+check "user without /dev/sg0: told at start which device refuses and what lets it through" \
+    has /tmp/denied/stderr.txt '/dev/sr0: WRITE BUFFER would be refused: no write permission on /dev/sg0 (run as root)'
+check "user without /dev/sg0: the kernel refuses WRITE BUFFER through /dev/sr0" \
+    has /tmp/denied/trace.jsonl '"cdb":"3b07f0000000008000000000","in":false,"len":32768,"timeout":5,"ok":false'
+check "user without /dev/sg0: the update stops with a message" \
+    has /tmp/denied/transcript.jsonl '"caption":"Update stopped"'
+check "user without /dev/sg0: no success message" lacks /tmp/denied/transcript.jsonl 'New firmware version'
+check "user without /dev/sg0: no WRITE BUFFER reached the drive" no_write_buffer_reached_drive
+
+require_handler
+finish
