@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/headless/headless_toolkit.h"
@@ -20,6 +21,11 @@ namespace {
 
 enum class Toolkit { Qt, Headless };
 
+struct ToolkitChoice {
+    Toolkit toolkit = Toolkit::Headless;
+    bool byDefault = true;  // not named by VELM_UI
+};
+
 constexpr int EXIT_BAD_CONFIGURATION = 2;
 
 int Fail(const std::string& line) {
@@ -32,18 +38,40 @@ bool IsSet(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+// A display a window can open on: Qt ends the process when it cannot reach one, so a local X
+// display (":N") needs its server's socket and a Wayland display its compositor's socket; a
+// remote X display is taken as reachable.
+bool DisplayReachable() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (IsSet("WAYLAND_DISPLAY") && IsSet("XDG_RUNTIME_DIR") &&
+        fs::exists(fs::path(std::getenv("XDG_RUNTIME_DIR")) / std::getenv("WAYLAND_DISPLAY"),
+                   error)) {
+        return true;
+    }
+    if (!IsSet("DISPLAY")) {
+        return false;
+    }
+    const std::string display = std::getenv("DISPLAY");
+    if (display[0] != ':') {
+        return true;
+    }
+    const std::string number = display.substr(1, display.find('.') - 1);
+    return fs::exists("/tmp/.X11-unix/X" + number, error);
+}
+
 // VELM_UI names the toolkit; unset or empty, the Qt window runs where it is built and a display
-// is there, the headless toolkit everywhere else.
-bool ChooseToolkit(Toolkit& toolkit, std::string& error) {
+// can be reached, the headless toolkit everywhere else.
+bool ChooseToolkit(ToolkitChoice& choice, std::string& error) {
     const char* value = std::getenv("VELM_UI");
     const std::string name = value != nullptr ? value : "";
+    choice.byDefault = name.empty();
     if (name.empty()) {
-        const bool display = IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-        toolkit = VELM_QT_WINDOW && display ? Toolkit::Qt : Toolkit::Headless;
+        choice.toolkit = VELM_QT_WINDOW && DisplayReachable() ? Toolkit::Qt : Toolkit::Headless;
         return true;
     }
     if (name == "headless") {
-        toolkit = Toolkit::Headless;
+        choice.toolkit = Toolkit::Headless;
         return true;
     }
     if (name == "qt") {
@@ -51,20 +79,27 @@ bool ChooseToolkit(Toolkit& toolkit, std::string& error) {
             error = "VELM_UI: this velmtool was built without the Qt window (use headless)";
             return false;
         }
-        toolkit = Toolkit::Qt;
+        choice.toolkit = Toolkit::Qt;
         return true;
     }
     error = "VELM_UI: unknown toolkit '" + name + "' (use qt or headless)";
     return false;
 }
 
-bool InstallToolkit(Toolkit toolkit, std::string& error) {
+bool InstallToolkit(const ToolkitChoice& choice, std::string& error) {
 #if VELM_QT_WINDOW
-    if (toolkit == Toolkit::Qt) {
-        return platform::InstallQtToolkit(error);
+    if (choice.toolkit == Toolkit::Qt) {
+        if (platform::InstallQtToolkit(error)) {
+            return true;
+        }
+        // Only a window that was asked for by name is worth ending the run for.
+        if (!choice.byDefault) {
+            return false;
+        }
+        std::fprintf(stderr, "velmtool: %s; running in the terminal\n", error.c_str());
     }
 #else
-    (void)toolkit;
+    (void)choice;
 #endif
     return platform::InstallHeadlessToolkit(error);
 }
@@ -82,8 +117,8 @@ int main() {
         std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
     }
 
-    Toolkit toolkit = Toolkit::Headless;
-    if (!ChooseToolkit(toolkit, error) || !InstallToolkit(toolkit, error)) {
+    ToolkitChoice choice;
+    if (!ChooseToolkit(choice, error) || !InstallToolkit(choice, error)) {
         platform::StopPlatform();
         return Fail(error);
     }
