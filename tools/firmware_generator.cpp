@@ -27,11 +27,11 @@ std::string CheckLength(const char* field, const std::string& value, std::size_t
 }
 
 // One seed per kind and version, so that two versions never share a body.
-std::uint32_t BodySeed(const FirmwareFileSpec& spec) {
+std::uint32_t BodySeed(const FirmwareFileFields& fields) {
     std::uint32_t seed = 2166136261u;
     auto mix = [&seed](unsigned char byte) { seed = (seed ^ byte) * 16777619u; };
-    mix(static_cast<unsigned char>(spec.kind));
-    for (char c : spec.version) {
+    mix(static_cast<unsigned char>(fields.kind));
+    for (char c : fields.version) {
         mix(static_cast<unsigned char>(c));
     }
     return seed == 0 ? 1 : seed;
@@ -45,12 +45,12 @@ void PutField(std::vector<std::uint8_t>& image, std::size_t offset, const std::s
 
 }  // namespace
 
-std::string CheckFirmwareFileSpec(const FirmwareFileSpec& spec) {
+std::string CheckFirmwareFileFields(const FirmwareFileFields& fields) {
     for (const std::string& fault :
-         {CheckLength("version", spec.version, HEADER_VERSION_SIZE, false),
-          CheckLength("hardware", spec.hardwareVersion, HARDWARE_VERSION_SIZE, false),
-          CheckLength("primary", spec.primaryVendor, VENDOR_FIELD_SIZE, true),
-          CheckLength("secondary", spec.secondaryVendor, VENDOR_FIELD_SIZE, true)}) {
+         {CheckLength("version", fields.version, HEADER_VERSION_SIZE, false),
+          CheckLength("hardware", fields.hardwareVersion, HARDWARE_VERSION_SIZE, false),
+          CheckLength("primary", fields.primaryVendor, VENDOR_FIELD_SIZE, true),
+          CheckLength("secondary", fields.secondaryVendor, VENDOR_FIELD_SIZE, true)}) {
         if (!fault.empty()) {
             return fault;
         }
@@ -58,24 +58,24 @@ std::string CheckFirmwareFileSpec(const FirmwareFileSpec& spec) {
     return {};
 }
 
-std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileSpec& spec) {
-    const std::size_t imageSize = static_cast<unsigned char>(spec.kind) == IMAGE_KIND_KERNEL
+std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileFields& fields) {
+    const std::size_t imageSize = static_cast<unsigned char>(fields.kind) == IMAGE_KIND_KERNEL
                                       ? KERNEL_IMAGE_SIZE
                                       : NORMAL_IMAGE_SIZE;
-    std::vector<std::uint8_t> image(std::max(imageSize, spec.size.value_or(imageSize)), 0);
-    std::uint32_t state = BodySeed(spec);
+    std::vector<std::uint8_t> image(std::max(imageSize, fields.size.value_or(imageSize)), 0);
+    std::uint32_t state = BodySeed(fields);
     for (std::size_t i = FIRMWARE_HEADER_SIZE; i < image.size(); ++i) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         image[i] = static_cast<std::uint8_t>(state);
     }
-    PutField(image, HEADER_VERSION_OFFSET, spec.version);
-    PutField(image, HEADER_HARDWARE_VERSION_OFFSET, spec.hardwareVersion);
-    PutField(image, HEADER_PRIMARY_VENDOR_OFFSET, PadWithBlanks(spec.primaryVendor));
-    PutField(image, HEADER_SECONDARY_VENDOR_OFFSET, PadWithBlanks(spec.secondaryVendor));
-    image[HEADER_IMAGE_KIND_OFFSET] = static_cast<std::uint8_t>(spec.kind);
-    image.resize(spec.size.value_or(imageSize));
+    PutField(image, HEADER_VERSION_OFFSET, fields.version);
+    PutField(image, HEADER_HARDWARE_VERSION_OFFSET, fields.hardwareVersion);
+    PutField(image, HEADER_PRIMARY_VENDOR_OFFSET, PadWithBlanks(fields.primaryVendor));
+    PutField(image, HEADER_SECONDARY_VENDOR_OFFSET, PadWithBlanks(fields.secondaryVendor));
+    image[HEADER_IMAGE_KIND_OFFSET] = static_cast<std::uint8_t>(fields.kind);
+    image.resize(fields.size.value_or(imageSize));
     return image;
 }
 
@@ -98,29 +98,29 @@ std::string KernelFirmwareFileName(const std::string& normalName) {
     return name;
 }
 
-std::string DefaultFirmwareFileName(const FirmwareFileSpec& spec) {
-    const std::string normal = NormalFirmwareFileName(spec.version);
-    if (static_cast<unsigned char>(spec.kind) == IMAGE_KIND_KERNEL) {
+std::string DefaultFirmwareFileName(const FirmwareFileFields& fields) {
+    const std::string normal = NormalFirmwareFileName(fields.version);
+    if (static_cast<unsigned char>(fields.kind) == IMAGE_KIND_KERNEL) {
         return KernelFirmwareFileName(normal);
     }
     return normal;
 }
 
-std::string WriteFirmwareFile(const FirmwareFileSpec& spec, const std::string& directory,
+std::string WriteFirmwareFile(const FirmwareFileFields& fields, const std::string& directory,
                               const std::string& name, std::string& error) {
-    if (std::string fault = CheckFirmwareFileSpec(spec); !fault.empty()) {
+    if (std::string fault = CheckFirmwareFileFields(fields); !fault.empty()) {
         error = fault;
         return {};
     }
-    const std::string fileName = name.empty() ? DefaultFirmwareFileName(spec) : name;
+    const std::string fileName = name.empty() ? DefaultFirmwareFileName(fields) : name;
     if (fileName.empty()) {
-        error = "version '" + spec.version + "' is not of the form 1.30: give a file name";
+        error = "version '" + fields.version + "' is not of the form 1.30: give a file name";
         return {};
     }
     const std::string path = directory.empty() || directory.back() == '/'
                                  ? directory + fileName
                                  : directory + "/" + fileName;
-    const std::vector<std::uint8_t> image = MakeFirmwareImage(spec);
+    const std::vector<std::uint8_t> image = MakeFirmwareImage(fields);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         error = path + ": cannot create (" + std::strerror(errno) + ")";

@@ -12,7 +12,7 @@
 
 namespace tools {
 
-struct FirmwareFileSpec {
+struct FirmwareFileFields {
     std::string version = "1.30";              // 4 bytes
     char kind = 'N';                           // 'N' normal, 'K' kernel (any byte is written)
     std::string hardwareVersion = "MRX270HW";  // 8 bytes
@@ -22,12 +22,12 @@ struct FirmwareFileSpec {
         std::nullopt;  // bytes in the file; default: the kind's image size
 };
 
-// An empty text when the spec can be written, else what is wrong ("version '1.3': expected 4
+// An empty text when the fields can be written, else what is wrong ("version '1.3': expected 4
 // characters").
-std::string CheckFirmwareFileSpec(const FirmwareFileSpec& spec);
+std::string CheckFirmwareFileFields(const FirmwareFileFields& fields);
 
-// The file's bytes; the spec must have passed CheckFirmwareFileSpec.
-std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileSpec& spec);
+// The file's bytes; the fields must have passed CheckFirmwareFileFields.
+std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileFields& fields);
 
 // "Q47AB1CD.130" for version "1.30"; empty when the version is not of the "1.30" form.
 std::string NormalFirmwareFileName(const std::string& version);
@@ -36,12 +36,12 @@ std::string NormalFirmwareFileName(const std::string& version);
 // ("Q47AB1CD.130" -> "Q47AB0CD.130"). A name shorter than six characters is returned unchanged.
 std::string KernelFirmwareFileName(const std::string& normalName);
 
-// The scheme's name for the spec: the normal name, or its kernel name for kind 'K'.
-std::string DefaultFirmwareFileName(const FirmwareFileSpec& spec);
+// The scheme's name for the fields: the normal name, or its kernel name for kind 'K'.
+std::string DefaultFirmwareFileName(const FirmwareFileFields& fields);
 
 // Writes the file `name` (empty: DefaultFirmwareFileName) into `directory` and returns its path;
 // on failure returns an empty path and sets error to one line naming the file and the fault.
-std::string WriteFirmwareFile(const FirmwareFileSpec& spec, const std::string& directory,
+std::string WriteFirmwareFile(const FirmwareFileFields& fields, const std::string& directory,
                               const std::string& name, std::string& error);
 
 }  // namespace tools

@@ -29,7 +29,7 @@ bool ParseSize(const std::string& text, std::size_t& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::FirmwareFileSpec spec;
+    tools::FirmwareFileFields fields;
     std::string name;
     std::string directory = ".";
     bool versionGiven = false;
@@ -44,19 +44,19 @@ int main(int argc, char** argv) {
         }
         const std::string value = argv[++i];
         if (option == "--version") {
-            spec.version = value;
+            fields.version = value;
             versionGiven = true;
         } else if (option == "--kind") {
             if (value != "N" && value != "K") {
                 return Fail("--kind '" + value + "': use N or K");
             }
-            spec.kind = value[0];
+            fields.kind = value[0];
         } else if (option == "--hardware") {
-            spec.hardwareVersion = value;
+            fields.hardwareVersion = value;
         } else if (option == "--primary") {
-            spec.primaryVendor = value;
+            fields.primaryVendor = value;
         } else if (option == "--secondary") {
-            spec.secondaryVendor = value;
+            fields.secondaryVendor = value;
         } else if (option == "--name") {
             name = value;
         } else if (option == "--dir") {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             if (!ParseSize(value, size)) {
                 return Fail("--size '" + value + "': expected a byte count up to 67108864");
             }
-            spec.size = size;
+            fields.size = size;
         } else {
             return Fail("unknown option '" + option + "'");
         }
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return Fail("--version is required");
     }
     std::string error;
-    const std::string path = tools::WriteFirmwareFile(spec, directory, name, error);
+    const std::string path = tools::WriteFirmwareFile(fields, directory, name, error);
     if (path.empty()) {
         return Fail(error);
     }

@@ -22,7 +22,7 @@ platform::qt::DialogWindow* UpdaterWindowTest::Open(const Language& language,
     m_folder.emplace(std::string("qt_") + language.name);
     std::string error;
     const std::string written =
-        tools::WriteFirmwareFile(tools::FirmwareFileSpec{}, m_folder->Path().string(), "", error);
+        tools::WriteFirmwareFile(tools::FirmwareFileFields{}, m_folder->Path().string(), "", error);
     EXPECT_FALSE(written.empty()) << error;
     m_env.Set("VELM_DRIVES", profile.is_null() ? std::string()
                                                : "E=" + testsupport::WriteSimProfile(

@@ -12,8 +12,8 @@ namespace {
 
 using simtest::Harness;
 
-std::vector<std::uint8_t> Image(tools::FirmwareFileSpec spec) {
-    return tools::MakeFirmwareImage(spec);
+std::vector<std::uint8_t> Image(tools::FirmwareFileFields fields) {
+    return tools::MakeFirmwareImage(fields);
 }
 
 std::string RevisionOf(const simtest::Result& inquiry) {

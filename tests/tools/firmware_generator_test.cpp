@@ -44,7 +44,7 @@ class TempFolder {
 
 struct HeaderCase {
     const char* name;
-    tools::FirmwareFileSpec spec;
+    tools::FirmwareFileFields fields;
     std::size_t size;
     const char* version;    // bytes 144..147
     const char* hardware;   // bytes 176..183
@@ -87,7 +87,7 @@ class GeneratorHeader : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(GeneratorHeader, PutsEachFieldAtItsOffset) {
     const HeaderCase& c = GetParam();
-    const std::vector<std::uint8_t> image = tools::MakeFirmwareImage(c.spec);
+    const std::vector<std::uint8_t> image = tools::MakeFirmwareImage(c.fields);
     ASSERT_EQ(image.size(), c.size);
     EXPECT_EQ(Hex(image, 144, 4), c.version);
     EXPECT_EQ(Hex(image, 176, 8), c.hardware);
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneratorHeader, ::testing::ValuesIn(kHeaderCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GeneratorBody, IsDeterministicAndDiffersBetweenVersions) {
-    tools::FirmwareFileSpec older{.version = "1.20"};
-    tools::FirmwareFileSpec newer{.version = "1.30"};
+    tools::FirmwareFileFields older{.version = "1.20"};
+    tools::FirmwareFileFields newer{.version = "1.30"};
     const auto first = tools::MakeFirmwareImage(newer);
     EXPECT_EQ(first, tools::MakeFirmwareImage(newer));
     const auto other = tools::MakeFirmwareImage(older);
@@ -131,14 +131,14 @@ TEST(GeneratorNames, FollowTheNamingScheme) {
 }
 
 TEST(GeneratorSpec, RejectsFieldsOfTheWrongLength) {
-    EXPECT_EQ(tools::CheckFirmwareFileSpec({}), "");
-    EXPECT_EQ(tools::CheckFirmwareFileSpec({.version = "1.3"}),
+    EXPECT_EQ(tools::CheckFirmwareFileFields({}), "");
+    EXPECT_EQ(tools::CheckFirmwareFileFields({.version = "1.3"}),
               "version '1.3': expected 4 characters");
-    EXPECT_EQ(tools::CheckFirmwareFileSpec({.hardwareVersion = "MRX270"}),
+    EXPECT_EQ(tools::CheckFirmwareFileFields({.hardwareVersion = "MRX270"}),
               "hardware 'MRX270': expected 8 characters");
-    EXPECT_EQ(tools::CheckFirmwareFileSpec({.primaryVendor = "HALVERN-X"}),
+    EXPECT_EQ(tools::CheckFirmwareFileFields({.primaryVendor = "HALVERN-X"}),
               "primary 'HALVERN-X': expected at most 8 characters");
-    EXPECT_EQ(tools::CheckFirmwareFileSpec({.secondaryVendor = "123456789"}),
+    EXPECT_EQ(tools::CheckFirmwareFileFields({.secondaryVendor = "123456789"}),
               "secondary '123456789': expected at most 8 characters");
 }
 

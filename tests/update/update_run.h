@@ -25,37 +25,38 @@ namespace updatetest {
 // A firmware file of a scenario: its name (empty: the naming scheme's name) and contents.
 struct FirmwareFile {
     std::string name;
-    tools::FirmwareFileSpec spec;
+    tools::FirmwareFileFields fields;
 };
 
-inline tools::FirmwareFileSpec Normal(const std::string& primary = "Halvern ",
-                                      const std::string& secondary = "        ") {
-    tools::FirmwareFileSpec spec;
-    spec.primaryVendor = primary;
-    spec.secondaryVendor = secondary;
-    return spec;
+inline tools::FirmwareFileFields Normal(const std::string& primary = "Halvern ",
+                                        const std::string& secondary = "        ") {
+    tools::FirmwareFileFields fields;
+    fields.primaryVendor = primary;
+    fields.secondaryVendor = secondary;
+    return fields;
 }
 
-inline tools::FirmwareFileSpec Kernel(const std::string& primary = "Halvern ",
-                                      const std::string& secondary = "        ") {
-    tools::FirmwareFileSpec spec = Normal(primary, secondary);
-    spec.kind = 'K';
-    return spec;
+inline tools::FirmwareFileFields Kernel(const std::string& primary = "Halvern ",
+                                        const std::string& secondary = "        ") {
+    tools::FirmwareFileFields fields = Normal(primary, secondary);
+    fields.kind = 'K';
+    return fields;
 }
 
-inline tools::FirmwareFileSpec Versioned(tools::FirmwareFileSpec spec, const std::string& version) {
-    spec.version = version;
-    return spec;
+inline tools::FirmwareFileFields Versioned(tools::FirmwareFileFields fields,
+                                           const std::string& version) {
+    fields.version = version;
+    return fields;
 }
 
-inline tools::FirmwareFileSpec Sized(tools::FirmwareFileSpec spec, std::size_t size) {
-    spec.size = size;
-    return spec;
+inline tools::FirmwareFileFields Sized(tools::FirmwareFileFields fields, std::size_t size) {
+    fields.size = size;
+    return fields;
 }
 
-inline tools::FirmwareFileSpec OfKind(tools::FirmwareFileSpec spec, char kind) {
-    spec.kind = kind;
-    return spec;
+inline tools::FirmwareFileFields OfKind(tools::FirmwareFileFields fields, char kind) {
+    fields.kind = kind;
+    return fields;
 }
 
 // A fault rule of the simulated drive's profile for one kind of command.
@@ -360,8 +361,8 @@ inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup
     UpdateRun run;
     for (const FirmwareFile& file : setup.files) {
         const std::string name =
-            file.name.empty() ? tools::DefaultFirmwareFileName(file.spec) : file.name;
-        std::vector<std::uint8_t> bytes = tools::MakeFirmwareImage(file.spec);
+            file.name.empty() ? tools::DefaultFirmwareFileName(file.fields) : file.name;
+        std::vector<std::uint8_t> bytes = tools::MakeFirmwareImage(file.fields);
         folder.Write(name, std::string(bytes.begin(), bytes.end()));
         run.files[name] = std::move(bytes);
     }

@@ -221,9 +221,9 @@ const std::vector<Scenario> kScenarios = {
      ""},
     {"HardwareMismatch",
      RunSetup().Files({{"", [] {
-                     tools::FirmwareFileSpec spec = Normal();
-                     spec.hardwareVersion = "MRX999HW";
-                     return spec;
+                     tools::FirmwareFileFields fields = Normal();
+                     fields.hardwareVersion = "MRX999HW";
+                     return fields;
                  }()}}),
      Lines({kReady, {"read f1"}, kClosing}),
      {118, 115},
