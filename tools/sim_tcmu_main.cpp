@@ -1,7 +1,10 @@
 // sim-tcmu: puts a simulated drive behind the kernel's user-space SCSI backstore, so that the
-// kernel's own SCSI stack (sr, sg) sees it as a real drive. Runs until killed.
+// kernel's own SCSI stack (sr, sg) sees it as a real drive. Runs until SIGTERM or SIGINT, then
+// ends the commands it still holds, so that another handler can take over the ring.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +22,12 @@
 #include "tools/tcmu_ring.h"
 
 namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void Stop(int) {
+    g_stop = 1;
+}
 
 constexpr const char* USAGE = "usage: sim-tcmu /dev/uioN PROFILE.json COMMAND-LOG\n";
 
@@ -82,9 +91,25 @@ int main(int argc, char** argv) {
     std::printf("sim-tcmu: serving %s on %s\n", argv[2], uioPath.c_str());
     std::fflush(stdout);
 
+    // The stop signals are let through only while waiting, so that none is missed.
+    struct sigaction action {};
+    action.sa_handler = Stop;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigset_t stopSignals;
+    sigset_t waiting;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
+
+    auto* bytes = static_cast<std::uint8_t*>(map);
     tools::tcmu::RingServer server(*drive);
-    for (;;) {
-        const int answered = server.Serve(static_cast<std::uint8_t*>(map), mapSize, error);
+    std::uint32_t count = 1;
+    while (!g_stop) {
+        const int answered = server.Serve(bytes, mapSize, error);
         if (answered < 0) {
             return Fail(uioPath + ": " + error);
         }
@@ -96,11 +121,18 @@ int main(int argc, char** argv) {
         if (const std::string stateError = drive->TakeStateError(); !stateError.empty()) {
             std::fprintf(stderr, "sim-tcmu: %s\n", stateError.c_str());
         }
-        std::uint32_t count = 1;
-        // Writing tells the kernel that answers wait; reading waits for the next commands.
-        if ((answered > 0 && write(fd, &count, sizeof count) != sizeof count) ||
-            (read(fd, &count, sizeof count) != sizeof count && errno != EINTR)) {
+        // Writing tells the kernel that answers wait; reading takes the news of new commands.
+        if (answered > 0 && write(fd, &count, sizeof count) != sizeof count) {
+            return Fail(uioPath + ": " + std::strerror(errno));
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (ppoll(&ready, 1, nullptr, &waiting) > 0 &&
+            read(fd, &count, sizeof count) != sizeof count) {
             return Fail(uioPath + ": " + std::strerror(errno));
         }
     }
+    if (server.ReleaseHeld(bytes, mapSize) > 0 && write(fd, &count, sizeof count) != sizeof count) {
+        return Fail(uioPath + ": " + std::strerror(errno));
+    }
+    return 0;
 }

@@ -144,6 +144,8 @@ echo 2000 > /sys/module/block/parameters/events_dfl_poll_msecs
 backstore=/sys/kernel/config/target/core/user_0/cd0
 mkdir -p $backstore
 echo -n "dev_config=velm/mrx270" > $backstore/control
+# Tell the handler when the kernel gives up on a command, so that it can let it go.
+echo 1 > $backstore/attrib/tmr_notification
 echo 1 > $backstore/enable
 uio=
 for dir in /sys/class/uio/uio*; do
@@ -229,6 +231,18 @@ check "time-out: the drive answered the piece twice with 04/08/01" \
 check "time-out: velmtool saw that sense twice, then sent the piece again" \
     [ "$(grep -c '"cdb":"3b07f0008000008000[0-9a-f]*",.*"status":2,"sense":"700004000000000a00000000080100' /tmp/timeout/trace.jsonl)" = 2 ]
 check "time-out: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/timeout
+
+# --- A piece the drive never answers: the host times it out, the update stops ---
+start_drive /tmp/drive7 '{"faults": [{"cmd": "write_buffer", "buffer": 240, "offset": 32768, "count": 1, "fail": "ioctl"}]}'
+run_velmtool /tmp/silent root "open $normal" start ok wait close
+check "no answer: velmtool ends cleanly" exited_cleanly /tmp/silent
+check "no answer: the piece fails at the pass-through" \
+    has /tmp/silent/trace.jsonl '"cdb":"3b07f0008000008000000000","in":false,"len":32768,"timeout":5,"ok":false'
+check "no answer: the update stops with a message" \
+    has /tmp/silent/transcript.jsonl '"caption":"Update stopped"'
+check "no answer: no success message" lacks /tmp/silent/transcript.jsonl 'New firmware version'
+check "no answer: the piece was not sent again" \
+    [ "$(grep -c ' 3b07f000800000800000 ' "$drive/commands.log")" = 1 ]
 
 # --- A user who is not root, with write permission on /dev/sg0 ---
 chmod 666 /dev/sg0

@@ -103,6 +103,19 @@ class FakeKernel {
         Box().cmdHead = (at + length) % RING_SIZE;
     }
 
+    // Queues the kernel's note that it gave up on the commands ids.
+    void QueueNote(const std::vector<std::uint16_t>& ids) {
+        const std::uint32_t at = Box().cmdHead;
+        const std::uint32_t length =
+            Align8(sizeof(tools::tcmu::TaskManagementEntry) + 2 * ids.size());
+        auto* note = reinterpret_cast<tools::tcmu::TaskManagementEntry*>(Ring() + at);
+        std::memset(note, 0, length);
+        note->header.lenOp = length | tools::tcmu::OP_TMR;
+        note->commandCount = static_cast<std::uint32_t>(ids.size());
+        std::memcpy(Ring() + at + sizeof *note, ids.data(), 2 * ids.size());
+        Box().cmdHead = (at + length) % RING_SIZE;
+    }
+
     CommandEntry& Entry(std::uint32_t at) { return *reinterpret_cast<CommandEntry*>(Ring() + at); }
 
     IoVector Vector(std::uint32_t at, std::size_t index) {
@@ -218,19 +231,69 @@ TEST(TcmuRing, WriteBufferPieceGatheredFromItsVectorsReachesTheDrive) {
     EXPECT_STREQ(records[0].note, "staged");
 }
 
-TEST(TcmuRing, CommandTheDriveDoesNotAnswerGetsBusy) {
-    FakeKernel kernel;
+simdrive::FaultRule Unanswered(simdrive::FaultCommand command) {
     simdrive::FaultRule rule;
-    rule.command = simdrive::FaultCommand::TestUnitReady;
+    rule.command = command;
     rule.kind = simdrive::FaultKind::Ioctl;
-    auto drive = QuietDrive({rule});
-    const std::uint32_t at = kernel.Queue(Bytes("000000000000"), {});
+    rule.count = 1;
+    return rule;
+}
 
+// A command the drive leaves unanswered stays unanswered until the kernel gives up on it; the
+// answers in between take the free slots at the tail, each naming its own command.
+TEST(TcmuRing, UnansweredCommandIsHeldUntilTheKernelGivesUp) {
+    FakeKernel kernel;
+    auto drive = QuietDrive({Unanswered(simdrive::FaultCommand::TestUnitReady)});
     RingServer server(*drive);
     std::string error;
+    const std::uint32_t first = kernel.Queue(Bytes("000000000000"), {}, {}, 5);
+    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
+    EXPECT_EQ(server.HeldCount(), 1u);
+    EXPECT_EQ(kernel.Box().cmdTail, first);
+
+    const std::uint32_t second = kernel.Queue(Bytes("120000006000"), {96}, {}, 6);
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
-    EXPECT_EQ(kernel.Entry(at).response.scsiStatus, 0x08);
-    EXPECT_EQ(Hex(kernel.Entry(at).response.sense, 18), NO_SENSE);
+    EXPECT_EQ(kernel.Entry(first).header.cmdId, 6);
+    EXPECT_EQ(kernel.Entry(first).response.scsiStatus, 0);
+    EXPECT_EQ(kernel.Box().cmdTail, second);
+
+    kernel.QueueNote({5});
+    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
+    EXPECT_EQ(kernel.Entry(second).header.cmdId, 5);
+    EXPECT_EQ(kernel.Entry(second).response.scsiStatus, tools::tcmu::STATUS_TASK_ABORTED);
+    EXPECT_EQ(kernel.Box().cmdTail, kernel.Box().cmdHead);
+    EXPECT_EQ(server.HeldCount(), 0u);
+    EXPECT_EQ(drive->Log().Records().size(), 2u) << "the aborted command is not run again";
+}
+
+TEST(TcmuRing, CommandTheKernelGaveUpOnBeforeItRanIsNotRun) {
+    FakeKernel kernel;
+    auto drive = QuietDrive();
+    RingServer server(*drive);
+    std::string error;
+    const std::uint32_t at = kernel.Queue(Bytes("000000000000"), {}, {}, 5);
+    kernel.QueueNote({5, 99});  // 99: a command this server never took
+
+    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
+    EXPECT_EQ(kernel.Entry(at).header.cmdId, 5);
+    EXPECT_EQ(kernel.Entry(at).response.scsiStatus, tools::tcmu::STATUS_TASK_ABORTED);
+    EXPECT_EQ(kernel.Box().cmdTail, kernel.Box().cmdHead);
+    EXPECT_TRUE(drive->Log().Records().empty());
+}
+
+TEST(TcmuRing, ReleaseEndsHeldCommandsSoTheRingIsWhole) {
+    FakeKernel kernel;
+    auto drive = QuietDrive({Unanswered(simdrive::FaultCommand::Any)});
+    RingServer server(*drive);
+    std::string error;
+    const std::uint32_t at = kernel.Queue(Bytes("000000000000"), {}, {}, 9);
+    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
+
+    EXPECT_EQ(server.ReleaseHeld(kernel.Map(), MAP_SIZE), 1);
+    EXPECT_EQ(kernel.Entry(at).header.cmdId, 9);
+    EXPECT_EQ(kernel.Entry(at).response.scsiStatus, tools::tcmu::STATUS_TASK_ABORTED);
+    EXPECT_EQ(kernel.Box().cmdTail, kernel.Box().cmdHead);
+    EXPECT_EQ(server.HeldCount(), 0u);
 }
 
 TEST(TcmuRing, OlderKernelWithoutReadLengthGetsNoFlag) {
@@ -320,8 +383,8 @@ TEST(TcmuRing, DataVectorOutsideTheMapIsNotFollowed) {
 
     RingServer server(*drive);
     std::string error;
-    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
-    EXPECT_EQ(kernel.Entry(at).response.scsiStatus, 0x08);
+    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
+    EXPECT_EQ(server.HeldCount(), 1u);
     EXPECT_TRUE(drive->Log().Records().empty());
 }
 
