@@ -170,6 +170,7 @@ check "the kernel sees the simulated drive as /dev/sr0 and /dev/sg0" [ -b /dev/s
 # A user who is not root (this busybox has no adduser).
 echo "velm:x:1000:1000::/tmp:/bin/sh" >> /etc/passwd
 echo "velm:x:1000:" >> /etc/group
+echo "cdrom:x:24:velm" >> /etc/group
 
 # --- Discovery: the drive on D with its revision, read with INQUIRY alone ---
 run_velmtool /tmp/discovery root close
@@ -244,20 +245,26 @@ check "no answer: no success message" lacks /tmp/silent/transcript.jsonl 'New fi
 check "no answer: the piece was not sent again" \
     [ "$(grep -c ' 3b07f000800000800000 ' "$drive/commands.log")" = 1 ]
 
-# --- A user who is not root, with write permission on /dev/sg0 ---
-chmod 666 /dev/sg0
-chmod 600 /dev/sr0
+# --- A user who is not root, in group cdrom, which may write to both nodes as on Debian ---
+chgrp cdrom /dev/sr0 /dev/sg0
+chmod 660 /dev/sr0 /dev/sg0
 start_drive /tmp/drive5 '{"state": "/tmp/drive5/state"}'
 run_velmtool /tmp/user velm "open $normal" start ok wait close
-check "user with /dev/sg0: velmtool ends cleanly" exited_cleanly /tmp/user
-check "user with /dev/sg0: no warning at start" lacks /tmp/user/stderr.txt 'WRITE BUFFER would be refused'
-check "user with /dev/sg0: the update succeeds" has /tmp/user/transcript.jsonl 'New firmware version is 1.30.'
-check "user with /dev/sg0: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/user
-check "user with /dev/sg0: the drive runs the file's image" drive_holds normal_image $normal
+sleep 5
+check "user in group cdrom: velmtool ends cleanly" exited_cleanly /tmp/user
+check "user in group cdrom: no warning at start" lacks /tmp/user/stderr.txt 'WRITE BUFFER would be refused'
+check "user in group cdrom: the update succeeds" has /tmp/user/transcript.jsonl 'New firmware version is 1.30.'
+check "user in group cdrom: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/user
+check "user in group cdrom: the drive runs the file's image" drive_holds normal_image $normal
+set -- $(polls_around_update)
+echo "# media polls before, during and after the user's update: $1 $2 $3 (update window $4 ms)" >&3
+check "user in group cdrom: no poll reaches the drive during the update" [ "$2" = 0 -a "$4" -ge 4000 ]
+check "user in group cdrom: polling comes back after the update" [ "$3" -gt 0 ]
 
 # --- The same user with /dev/sg0 closed: /dev/sr0 opens, but the kernel filters WRITE BUFFER ---
 chmod 600 /dev/sg0
 chmod 666 /dev/sr0
+chgrp root /dev/sr0 /dev/sg0
 start_drive /tmp/drive6 '{}'
 run_velmtool /tmp/denied velm "open $normal" start ok wait close
 check "user without /dev/sg0: velmtool ends cleanly" exited_cleanly /tmp/denied
