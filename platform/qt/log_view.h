@@ -17,6 +17,8 @@ class LogView : public QPlainTextEdit {
     void ShowText(std::shared_ptr<const std::string> text);
 
   private:
+    void AddAtEnd(const QString& added);
+
     std::shared_ptr<const std::string> m_shown;
 };
 

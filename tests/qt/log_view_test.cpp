@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <string>
 
@@ -93,6 +96,48 @@ TEST(LogViewLongTest, TenThousandLinesReadAsTheWholeLog) {
     }
     EXPECT_EQ(view.document()->blockCount(), 10001);
     EXPECT_EQ(view.toPlainText(), DisplayText(*log));
+}
+
+// Adding lines leaves the person where they were, and the bars still reach the new last line and
+// the new widest line.
+TEST(LogViewScrollTest, AddedLinesKeepTheViewAndCaretAndWidenTheBars) {
+    LogView view(nullptr);
+    view.resize(300, 150);
+    view.show();
+    std::string log;
+    for (int line = 0; line < 200; ++line) {
+        log += "\r\nline " + std::to_string(line);
+    }
+    view.ShowText(std::make_shared<const std::string>(log));
+    QApplication::processEvents();
+    QScrollBar* vertical = view.verticalScrollBar();
+    QScrollBar* horizontal = view.horizontalScrollBar();
+    QTextCursor caret = view.textCursor();
+    caret.setPosition(view.document()->findBlockByNumber(70).position() + 2);
+    view.setTextCursor(caret);
+    vertical->setValue(60);
+    QApplication::processEvents();
+    const int top = view.cursorForPosition(QPoint(0, 0)).blockNumber();
+    const int rangeBefore = vertical->maximum();
+
+    for (int line = 200; line < 230; ++line) {
+        log += "\r\nline " + std::to_string(line);
+        view.ShowText(std::make_shared<const std::string>(log));
+        QApplication::processEvents();
+    }
+    log += "\r\n" + std::string(300, 'w');
+    view.ShowText(std::make_shared<const std::string>(log));
+    QApplication::processEvents();
+
+    EXPECT_EQ(vertical->value(), 60);
+    EXPECT_EQ(view.cursorForPosition(QPoint(0, 0)).blockNumber(), top);
+    EXPECT_EQ(view.textCursor().position(), caret.position());
+    EXPECT_EQ(vertical->maximum(), rangeBefore + 31);
+    EXPECT_GT(horizontal->maximum(), 0) << "the widest line cannot be scrolled to";
+    vertical->setValue(vertical->maximum());
+    QApplication::processEvents();
+    EXPECT_GE(view.cursorForPosition(QPoint(0, 0)).blockNumber(),
+              view.document()->blockCount() - 10);
 }
 
 }  // namespace
