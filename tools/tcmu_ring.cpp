@@ -61,15 +61,21 @@ int RingServer::Serve(std::uint8_t* map, std::size_t mapSize, std::string& error
     }
     const std::uint32_t head =
         std::atomic_ref<std::uint32_t>(mailbox_->cmdHead).load(std::memory_order_acquire);
-    // Every new entry must fit before any is acted on.
+    // Every new entry must fit, and the entries must lead to the head, before any is acted on.
+    if (head >= ringSize_) {
+        error = "the ring's head points past its end";
+        return -1;
+    }
+    std::uint64_t walked = 0;
     for (std::uint32_t position = scan_; position != head;) {
         if (position >= ringSize_ || ringSize_ - position < sizeof(EntryHeader)) {
             error = "the ring's tail points past its end";
             return -1;
         }
         const std::uint32_t length = LengthOf(*reinterpret_cast<EntryHeader*>(ring_ + position));
-        if (length == 0 || length > ringSize_ - position) {
-            error = "a ring entry has a length that does not fit the ring";
+        walked += length;
+        if (length == 0 || length > ringSize_ - position || walked >= ringSize_) {
+            error = "the ring's entries do not fit it or do not lead to its head";
             return -1;
         }
         position = (position + length) % ringSize_;

@@ -36,13 +36,17 @@ if [[ -z "$package" ]]; then
 fi
 kernel_dir="$cache/$package"
 if [[ ! -d "$kernel_dir/root/boot" ]]; then
-  rm -rf "$kernel_dir"
+  # A newer kernel replaces the one kept before.
+  find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' -exec rm -rf {} +
   mkdir -p "$kernel_dir"
-  (cd "$kernel_dir" && apt-get download "$package" >/dev/null 2>&1) || {
+  if ! (cd "$kernel_dir" && apt-get download "$package" >"$cache/download.log" 2>&1); then
+    cat "$cache/download.log" >&2
     echo "kernel test: apt-get download $package failed" >&2
+    rm -rf "$kernel_dir"
     exit 1
-  }
-  dpkg-deb -x "$kernel_dir"/*.deb "$kernel_dir/root"
+  fi
+  dpkg-deb -x "$kernel_dir"/*.deb "$kernel_dir/root.partial"
+  mv "$kernel_dir/root.partial" "$kernel_dir/root"
   rm -f "$kernel_dir"/*.deb
 fi
 vmlinuz=$(find "$kernel_dir/root/boot" -name 'vmlinuz-*' | head -n 1)

@@ -366,12 +366,18 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"TailPastTheRing",
                                [](FakeKernel& k) { k.Box().cmdTail = RING_SIZE + 8; },
                                "the ring's tail points past its end"},
+                    DamageCase{"HeadPastTheRing",
+                               [](FakeKernel& k) { k.Box().cmdHead = RING_SIZE; },
+                               "the ring's head points past its end"},
+                    // A head inside an entry would send the walk round the ring for ever.
+                    DamageCase{"HeadInsideAnEntry", [](FakeKernel& k) { k.Box().cmdHead = 56; },
+                               "the ring's entries do not fit it or do not lead to its head"},
                     DamageCase{"EntryOfLengthZero",
                                [](FakeKernel& k) { k.Entry(0).header.lenOp = tools::tcmu::OP_CMD; },
-                               "a ring entry has a length that does not fit the ring"},
+                               "the ring's entries do not fit it or do not lead to its head"},
                     DamageCase{"EntryLongerThanTheRing",
                                [](FakeKernel& k) { k.Entry(0).header.lenOp = (RING_SIZE + 8) | 1; },
-                               "a ring entry has a length that does not fit the ring"}),
+                               "the ring's entries do not fit it or do not lead to its head"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(TcmuRing, DataVectorOutsideTheMapIsNotFollowed) {
