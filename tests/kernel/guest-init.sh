@@ -277,5 +277,19 @@ check "user without /dev/sg0: the update stops with a message" \
 check "user without /dev/sg0: no success message" lacks /tmp/denied/transcript.jsonl 'New firmware version'
 check "user without /dev/sg0: no WRITE BUFFER reached the drive" no_write_buffer_reached_drive
 
+# --- Without the sg module: root updates through /dev/sr0, a user is told what is missing ---
+rmmod sg
+chgrp cdrom /dev/sr0
+chmod 660 /dev/sr0
+start_drive /tmp/drive8 '{"state": "/tmp/drive8/state"}'
+run_velmtool /tmp/nosg-user velm close
+check "no sg module: the user is told that /dev/sr0 needs CAP_SYS_RAWIO and how to get by" \
+    has /tmp/nosg-user/stderr.txt "/dev/sr0: WRITE BUFFER would be refused: /dev/sr0 passes it only with CAP_SYS_RAWIO, and the drive has no /dev/sgN (load the sg module with 'modprobe sg', or run as root)"
+run_velmtool /tmp/nosg root "open $normal" start ok wait close
+check "no sg module: root's update through /dev/sr0 succeeds" \
+    has /tmp/nosg/transcript.jsonl 'New firmware version is 1.30.'
+check "no sg module: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/nosg
+check "no sg module: the drive runs the file's image" drive_holds normal_image $normal
+
 require_handler
 finish
