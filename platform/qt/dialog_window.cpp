@@ -25,7 +25,7 @@ constexpr int kIconSide = 32;
 
 // A static text shows '&' as a mnemonic mark unless SS_NOPREFIX: "&&" is one '&', a lone '&'
 // shows nothing.
-QString StaticText(const std::string& text, DWORD style) {
+QString StaticText(std::string_view text, DWORD style) {
     QString shown = DisplayText(text);
     if ((style & SS_NOPREFIX) != 0) {
         return shown;
@@ -131,7 +131,7 @@ void DialogWindow::Build(const ControlSnapshot& control, std::vector<QWidget*>& 
         case WindowKind::Edit:
             if ((control.style & ES_MULTILINE) != 0) {
                 auto* log = new LogView(this);
-                log->ShowText(std::make_shared<const std::string>(control.text));
+                log->ShowText(SharedText(control.text));
                 widget = log;
             } else {
                 auto* edit = new QLineEdit(DisplayText(control.text), this);
@@ -218,9 +218,9 @@ void DialogWindow::Open() {
     }
 }
 
-void DialogWindow::SetText(HWND handle, std::shared_ptr<const std::string> text) {
+void DialogWindow::SetText(HWND handle, const SharedText& text) {
     if (handle == m_handle) {
-        setWindowTitle(DisplayText(*text));
+        setWindowTitle(DisplayText(text.View()));
         return;
     }
     const auto found = m_controls.find(handle);
@@ -229,19 +229,19 @@ void DialogWindow::SetText(HWND handle, std::shared_ptr<const std::string> text)
     }
     QWidget* widget = found->second.widget;
     if (auto* log = dynamic_cast<LogView*>(widget)) {
-        log->ShowText(std::move(text));
+        log->ShowText(text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(DisplayText(*text));
+        edit->setText(DisplayText(text.View()));
         edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (combo->isEditable() && combo->currentText() != DisplayText(*text)) {
-            combo->setEditText(DisplayText(*text));
+        if (combo->isEditable() && combo->currentText() != DisplayText(text.View())) {
+            combo->setEditText(DisplayText(text.View()));
         }
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        button->setText(DisplayText(*text));
+        button->setText(DisplayText(text.View()));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (!(found->second.kind == WindowKind::Static && (found->second.style & 0xF) == SS_ICON)) {
-            label->setText(StaticText(*text, found->second.style));
+            label->setText(StaticText(text.View(), found->second.style));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/shared_text.h"
 #include "platform/qt/window_snapshot.h"
 
 class QContextMenuEvent;
@@ -37,7 +38,7 @@ class DialogWindow : public QDialog {
     void Open();
     // The toolkit's changes. A handle that is neither the dialog nor one of its controls is
     // ignored.
-    void SetText(HWND handle, std::shared_ptr<const std::string> text);
+    void SetText(HWND handle, const SharedText& text);
     void SetEnabled(HWND handle, bool enabled);
     void SetList(const ControlSnapshot& combo);
     void SetProgress(const ControlSnapshot& progress);

@@ -51,7 +51,9 @@ QString DisplayText(std::string_view text) {
 }
 
 std::optional<std::string_view> LogExtension(std::string_view shown, std::string_view next) {
-    if (next.size() < shown.size() || !next.starts_with(shown) || !EndsOnCharacter(shown)) {
+    // Views of the same bytes (one growing buffer) need no comparing.
+    const bool samePrefix = next.data() == shown.data() || next.starts_with(shown);
+    if (next.size() < shown.size() || !samePrefix || !EndsOnCharacter(shown)) {
         return std::nullopt;
     }
     return next.substr(shown.size());

@@ -24,19 +24,15 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
-    m_shown = std::make_shared<const std::string>();
 }
 
-void LogView::ShowText(std::shared_ptr<const std::string> text) {
-    if (!text) {
-        text = std::make_shared<const std::string>();
-    }
-    if (const auto extension = LogExtension(*m_shown, *text)) {
+void LogView::ShowText(SharedText text) {
+    if (const auto extension = LogExtension(m_shown.View(), text.View())) {
         if (!extension->empty()) {
             AddAtEnd(DisplayText(*extension));
         }
     } else {
-        setPlainText(DisplayText(*text));
+        setPlainText(DisplayText(text.View()));
     }
     m_shown = std::move(text);
 }

@@ -4,8 +4,8 @@
 // Qt thread.
 
 #include <QPlainTextEdit>
-#include <memory>
-#include <string>
+
+#include "platform/qt/shared_text.h"
 
 namespace platform::qt {
 
@@ -14,12 +14,12 @@ class LogView : public QPlainTextEdit {
     explicit LogView(QWidget* parent);
 
     // Shows text whole (the view keeps the text for the next comparison).
-    void ShowText(std::shared_ptr<const std::string> text);
+    void ShowText(SharedText text);
 
   private:
     void AddAtEnd(const QString& added);
 
-    std::shared_ptr<const std::string> m_shown;
+    SharedText m_shown;
 };
 
 }  // namespace platform::qt

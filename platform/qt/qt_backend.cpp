@@ -75,12 +75,16 @@ void QtWindowBackend::DialogShown(const WindowObject& dialog) {
 
 void QtWindowBackend::DialogEnded(const WindowObject& dialog) {
     std::erase(m_openDialogs, &dialog);
+    m_texts.erase(const_cast<HWND>(&dialog));
+    for (const auto& control : dialog.children) {
+        m_texts.erase(control.get());
+    }
     OnQtThread([handle = const_cast<HWND>(&dialog)](QtWindows& windows) { windows.End(handle); });
 }
 
 void QtWindowBackend::TextChanged(const WindowObject& window) {
-    OnQtThread([handle = const_cast<HWND>(&window),
-                text = std::make_shared<const std::string>(window.text)](QtWindows& windows) {
+    const HWND handle = const_cast<HWND>(&window);
+    OnQtThread([handle, text = m_texts[handle].Next(window.text)](QtWindows& windows) {
         if (DialogWindow* dialog = windows.Find(handle)) {
             dialog->SetText(handle, text);
         }

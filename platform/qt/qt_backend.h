@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/qt/qt_windows.h"
+#include "platform/qt/shared_text.h"
 #include "platform/window/window_backend.h"
 
 namespace platform::qt {
@@ -56,6 +58,9 @@ class QtWindowBackend : public WindowBackend {
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<QtWindows> m_windows;
     std::vector<HWND> m_openDialogs;  // user-interface thread: innermost last
+    // User-interface thread: each window's text as last handed over, so that a growing log travels
+    // as its new bytes only.
+    std::unordered_map<HWND, SharedTextWriter> m_texts;
 };
 
 }  // namespace platform::qt

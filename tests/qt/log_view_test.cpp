@@ -16,6 +16,8 @@ namespace {
 
 using platform::qt::DisplayText;
 using platform::qt::LogView;
+using platform::qt::SharedText;
+using platform::qt::SharedTextWriter;
 
 TEST(DisplayTextTest, LineBreaksAndBytesThatAreNotUtf8) {
     struct Case {
@@ -45,23 +47,29 @@ struct ShowCase {
 
 class LogViewTest : public testing::TestWithParam<ShowCase> {};
 
+// Each row runs twice: with texts copied apart, and with both handed over by one writer as the
+// backend does (the second then shares the first one's bytes when it extends it).
 TEST_P(LogViewTest, ShowsTheWholeTextAndAddsOnlyWhatIsNew) {
     const ShowCase& c = GetParam();
-    LogView view(nullptr);
-    view.ShowText(std::make_shared<const std::string>(c.first));
-    int removed = 0;
-    int changes = 0;
-    QObject::connect(view.document(), &QTextDocument::contentsChange,
-                     [&](int, int charsRemoved, int) {
-                         removed += charsRemoved;
-                         ++changes;
-                     });
-    view.ShowText(std::make_shared<const std::string>(c.next));
-    EXPECT_EQ(view.toPlainText(), DisplayText(c.next));
-    if (c.appended) {
-        EXPECT_EQ(removed, 0) << "the shown text was replaced";
-    } else {
-        EXPECT_GT(changes, 0);
+    for (const bool oneWriter : {false, true}) {
+        SCOPED_TRACE(oneWriter ? "one writer" : "copies");
+        SharedTextWriter writer;
+        LogView view(nullptr);
+        view.ShowText(oneWriter ? writer.Next(c.first) : SharedText(c.first));
+        int removed = 0;
+        int changes = 0;
+        QObject::connect(view.document(), &QTextDocument::contentsChange,
+                         [&](int, int charsRemoved, int) {
+                             removed += charsRemoved;
+                             ++changes;
+                         });
+        view.ShowText(oneWriter ? writer.Next(c.next) : SharedText(c.next));
+        EXPECT_EQ(view.toPlainText(), DisplayText(c.next));
+        if (c.appended) {
+            EXPECT_EQ(removed, 0) << "the shown text was replaced";
+        } else {
+            EXPECT_GT(changes, 0);
+        }
     }
 }
 
@@ -92,7 +100,7 @@ TEST(LogViewLongTest, TenThousandLinesReadAsTheWholeLog) {
     auto log = std::make_shared<std::string>();
     for (int line = 0; line < 10000; ++line) {
         *log += "\r\nline " + std::to_string(line);
-        view.ShowText(std::make_shared<const std::string>(*log));
+        view.ShowText(SharedText(*log));
     }
     EXPECT_EQ(view.document()->blockCount(), 10001);
     EXPECT_EQ(view.toPlainText(), DisplayText(*log));
@@ -104,11 +112,12 @@ TEST(LogViewScrollTest, AddedLinesKeepTheViewAndCaretAndWidenTheBars) {
     LogView view(nullptr);
     view.resize(300, 150);
     view.show();
+    SharedTextWriter writer;
     std::string log;
     for (int line = 0; line < 200; ++line) {
         log += "\r\nline " + std::to_string(line);
     }
-    view.ShowText(std::make_shared<const std::string>(log));
+    view.ShowText(writer.Next(log));
     QApplication::processEvents();
     QScrollBar* vertical = view.verticalScrollBar();
     QScrollBar* horizontal = view.horizontalScrollBar();
@@ -122,11 +131,11 @@ TEST(LogViewScrollTest, AddedLinesKeepTheViewAndCaretAndWidenTheBars) {
 
     for (int line = 200; line < 230; ++line) {
         log += "\r\nline " + std::to_string(line);
-        view.ShowText(std::make_shared<const std::string>(log));
+        view.ShowText(writer.Next(log));
         QApplication::processEvents();
     }
     log += "\r\n" + std::string(300, 'w');
-    view.ShowText(std::make_shared<const std::string>(log));
+    view.ShowText(writer.Next(log));
     QApplication::processEvents();
 
     EXPECT_EQ(vertical->value(), 60);
