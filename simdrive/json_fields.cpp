@@ -103,6 +103,10 @@ std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::st
         error = fileName + ": not valid JSON (line " + std::to_string(line) + ", column " +
                 std::to_string(column) + ")";
         return std::nullopt;
+    } catch (const nlohmann::json::out_of_range&) {
+        // The parser throws this, not a parse error, for a number past what a double holds.
+        error = fileName + ": not valid JSON (a number too large)";
+        return std::nullopt;
     }
 }
 

@@ -25,7 +25,8 @@ struct FieldReader {
                                    std::size_t length);
 };
 
-// Parses a whole file's text; on failure sets error to "FILE: not valid JSON (line L, column C)".
+// Parses a whole file's text; on failure sets error to "FILE: not valid JSON (line L, column C)",
+// or "FILE: not valid JSON (a number too large)".
 std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::string& fileName,
                                             std::string& error);
 

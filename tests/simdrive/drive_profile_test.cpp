@@ -24,6 +24,8 @@ const std::string kFail =
 const ProfileErrorCase kProfileErrors[] = {
     {"NotJson", "{\n  \"vendor\": \"HALVERN\",\n  oops\n}",
      "drive.json: not valid JSON (line 3, column 3)"},
+    {"NumberPastADouble", R"({"restart_ms":5555e5555})",
+     "drive.json: not valid JSON (a number too large)"},
     {"NotAnObject", "[1,2]", "drive.json: expected a JSON object of profile fields"},
     {"UnknownField", R"({"colour":"red"})", "drive.json: field 'colour': unknown field"},
     {"NumberTooLarge", R"({"kernel_state":256})",

@@ -115,6 +115,8 @@ TEST_F(DriveState, DamagedStateFileStopsTheDriveFromStarting) {
         std::string error;
     } cases[] = {
         {"TornText", "{\"revision\":\"1.", ": not valid JSON (line 1, column 16)"},
+        {"NumberPastADouble", "{\"revision\":\"1.30\",\"kernel_state\":1e999}",
+         ": not valid JSON (a number too large)"},
         {"NoRevision", "{\"kernel_mode\":true}", ": field 'revision': missing"},
         {"UnknownField", "{\"revision\":\"1.30\",\"colour\":1}", ": field 'colour': unknown field"},
         {"BadImage", "{\"revision\":\"1.30\",\"normal_image\":{\"size\":1}}",
