@@ -43,6 +43,11 @@ bool RingServer::Attach(std::uint8_t* map, std::size_t mapSize, std::string& err
         error = "the mailbox places the command ring outside the shared map";
         return false;
     }
+    // Entries are read in place, so the ring must start on their alignment.
+    if (ringOffset % alignof(CommandEntry) != 0) {
+        error = "the mailbox places the command ring off an 8-byte boundary";
+        return false;
+    }
     map_ = map;
     mapSize_ = mapSize;
     mailbox_ = mailbox;
@@ -72,10 +77,20 @@ int RingServer::Serve(std::uint8_t* map, std::size_t mapSize, std::string& error
             error = "the ring's tail points past its end";
             return -1;
         }
-        const std::uint32_t length = LengthOf(*reinterpret_cast<EntryHeader*>(ring_ + position));
+        if (position % alignof(CommandEntry) != 0) {
+            error = "the ring's tail is not on an entry boundary";
+            return -1;
+        }
+        const auto& header = *reinterpret_cast<const EntryHeader*>(ring_ + position);
+        const std::uint32_t length = LengthOf(header);
         walked += length;
         if (length == 0 || length > ringSize_ - position || walked >= ringSize_) {
             error = "the ring's entries do not fit it or do not lead to its head";
+            return -1;
+        }
+        // Answers are written over command entries, so each must have room for one.
+        if (OpOf(header) == OP_CMD && length < sizeof(CommandEntry)) {
+            error = "a command entry in the ring is too short for its answer";
             return -1;
         }
         position = (position + length) % ringSize_;
@@ -127,7 +142,7 @@ void RingServer::Take(std::uint32_t position, std::uint32_t length) {
         }
         return;
     }
-    if (op != OP_CMD || length < sizeof(CommandEntry)) {
+    if (op != OP_CMD) {
         return;  // pads fill the ring's end
     }
     const auto& entry = *reinterpret_cast<const CommandEntry*>(at);
@@ -141,12 +156,16 @@ void RingServer::Take(std::uint32_t position, std::uint32_t length) {
         request.cdbLength = std::min<std::size_t>(request.cdbLength, mapSize_ - cdbOffset);
         std::memcpy(request.cdb, map_ + cdbOffset, request.cdbLength);
     }
+    const std::uint64_t dataStart = static_cast<std::uint64_t>(ring_ - map_) + ringSize_;
     const std::uint64_t count = entry.request.iovCount;
     request.vectorsFit = count <= (length - VECTORS_OFFSET) / sizeof(IoVector);
     for (std::uint64_t i = 0; request.vectorsFit && i < count; ++i) {
         IoVector vector;
         std::memcpy(&vector, at + VECTORS_OFFSET + i * sizeof(IoVector), sizeof vector);
-        request.vectorsFit = Inside(vector.offset, vector.length, mapSize_);
+        // Data lies in the area after the ring; answers written over the mailbox or the ring
+        // would wreck them.
+        request.vectorsFit =
+            vector.offset >= dataStart && Inside(vector.offset, vector.length, mapSize_);
         request.vectors.push_back(vector);
     }
     fresh_.push_back(std::move(request));

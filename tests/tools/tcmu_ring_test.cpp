@@ -366,6 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"TailPastTheRing",
                                [](FakeKernel& k) { k.Box().cmdTail = RING_SIZE + 8; },
                                "the ring's tail points past its end"},
+                    DamageCase{"TailInsideAnEntry", [](FakeKernel& k) { k.Box().cmdTail = 4; },
+                               "the ring's tail is not on an entry boundary"},
+                    DamageCase{"RingOffEntryAlignment",
+                               [](FakeKernel& k) { k.Box().cmdrOffset = RING_OFFSET + 4; },
+                               "the mailbox places the command ring off an 8-byte boundary"},
                     DamageCase{"HeadPastTheRing",
                                [](FakeKernel& k) { k.Box().cmdHead = RING_SIZE; },
                                "the ring's head points past its end"},
@@ -375,23 +380,42 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"EntryOfLengthZero",
                                [](FakeKernel& k) { k.Entry(0).header.lenOp = tools::tcmu::OP_CMD; },
                                "the ring's entries do not fit it or do not lead to its head"},
+                    // Its answer would spill over the entry after it.
+                    DamageCase{"CommandTooShortForItsAnswer",
+                               [](FakeKernel& k) {
+                                   k.Entry(0).header.lenOp = 8 | tools::tcmu::OP_CMD;
+                                   k.Box().cmdHead = 8;
+                               },
+                               "a command entry in the ring is too short for its answer"},
                     DamageCase{"EntryLongerThanTheRing",
                                [](FakeKernel& k) { k.Entry(0).header.lenOp = (RING_SIZE + 8) | 1; },
                                "the ring's entries do not fit it or do not lead to its head"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-TEST(TcmuRing, DataVectorOutsideTheMapIsNotFollowed) {
-    FakeKernel kernel;
-    auto drive = QuietDrive();
-    const std::uint32_t at = kernel.Queue(Bytes("120000006000"), {96});
-    const IoVector wild{MAP_SIZE - 16, 96};
-    std::memcpy(kernel.Map() + RING_OFFSET + at + 48, &wild, sizeof wild);
+TEST(TcmuRing, DataVectorOutsideTheDataAreaIsNotFollowed) {
+    const struct {
+        const char* name;
+        IoVector wild;
+    } cases[] = {
+        {"PastTheMapEnd", {MAP_SIZE - 16, 96}},
+        // Inquiry data written there would overwrite the mailbox's tail or the ring's entries.
+        {"OverTheMailbox", {0, 96}},
+        {"OverTheRing", {RING_OFFSET + RING_SIZE - 64, 96}},
+    };
+    for (const auto& c : cases) {
+        FakeKernel kernel;
+        auto drive = QuietDrive();
+        const std::uint32_t at = kernel.Queue(Bytes("120000006000"), {96});
+        std::memcpy(kernel.Map() + RING_OFFSET + at + 48, &c.wild, sizeof c.wild);
+        const std::vector<std::uint8_t> before(kernel.Map(), kernel.Map() + MAP_SIZE);
 
-    RingServer server(*drive);
-    std::string error;
-    ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
-    EXPECT_EQ(server.HeldCount(), 1u);
-    EXPECT_TRUE(drive->Log().Records().empty());
+        RingServer server(*drive);
+        std::string error;
+        ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << c.name << ": " << error;
+        EXPECT_EQ(server.HeldCount(), 1u) << c.name;
+        EXPECT_TRUE(drive->Log().Records().empty()) << c.name;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), kernel.Map())) << c.name;
+    }
 }
 
 TEST(TcmuRing, CommandBlockLengthByGroup) {
