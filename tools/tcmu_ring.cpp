@@ -200,7 +200,8 @@ void RingServer::Execute(const Request& request) {
     const bool out = request.cdb[0] == OP_WRITE_BUFFER;
     if (request.cdbLength != 0 && request.vectorsFit && total <= UINT32_MAX) {
         data_.assign(total, 0);
-        if (out) {
+        // With no data to move the buffer may have no storage at all, which memcpy refuses.
+        if (out && total != 0) {
             std::size_t at = 0;
             for (const IoVector& vector : request.vectors) {
                 std::memcpy(data_.data() + at, map_ + vector.offset, vector.length);
@@ -221,7 +222,7 @@ void RingServer::Execute(const Request& request) {
         held_.push_back(request);
         return;
     }
-    if (!out) {
+    if (!out && total != 0) {
         std::size_t left = answer.transferred;
         std::size_t at = 0;
         for (const IoVector& vector : request.vectors) {

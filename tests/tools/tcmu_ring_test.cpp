@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"InquiryShortOfTheBufferReportsItsLength", "120000006000", {200}, 0, NO_SENSE, INQUIRY_HEAD, tools::tcmu::UFLAG_READ_LEN, 96, 6},
         AnswerCase{"InquirySpreadOverTwoVectors", "120000006000", {8, 88}, 0, NO_SENSE, INQUIRY_HEAD, 0, 0, 6},
         AnswerCase{"EmptyDriveAnswersTestUnitReadyWithSense", "000000000000", {}, 2, "700002000000000a000000003a0000000000", "", 0, 0, 6},
+        AnswerCase{"EmptyDataVectorMovesNothing", "000000000000", {0}, 2, "700002000000000a000000003a0000000000", "", 0, 0, 6},
         AnswerCase{"KernelPollRefusedAsAnUnknownCommand", "4a01000010000000080000", {8}, 2, "700005000000000a00000000200000000000", "", tools::tcmu::UFLAG_READ_LEN, 0, 10},
         AnswerCase{"ReadBufferCutToTen", "3c02f1000000000030000000", {48}, 0, NO_SENSE, "002e01004d52582d32373020494e464f", 0, 0, 10}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
