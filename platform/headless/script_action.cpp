@@ -109,6 +109,12 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
                 error = "open needs the path of a file";
                 return false;
             }
+            // A file name holds no NUL: the path opened would end there while the rest still
+            // decided the version shown.
+            if (argument.find('\0') != std::string_view::npos) {
+                error = "open: a path cannot hold a NUL byte";
+                return false;
+            }
             parsed.text = std::string(argument);
             break;
         default:

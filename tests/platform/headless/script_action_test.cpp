@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 using platform::headless::Action;
@@ -11,7 +13,7 @@ using platform::headless::ParseScript;
 
 struct LineCase {
     const char* name;
-    const char* line;
+    std::string_view line;
     bool skipped;       // blank or comment
     ActionKind kind;    // when parsed
     unsigned number;    // select, syscommand
@@ -60,6 +62,13 @@ const LineCase kLines[] = {
      "",
      "syscommand needs a command number"},
     {"open without a path", "open  ", false, {}, 0, "", "open needs the path of a file"},
+    {"open with a NUL in the path",
+     std::string_view("open /a\0b.128", 14),
+     false,
+     {},
+     0,
+     "",
+     "open: a path cannot hold a NUL byte"},
     {"start with an argument",
      "start now",
      false,
