@@ -120,6 +120,23 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
+// Fills a record through the drive and copies it out when the caller's buffer holds it.
+template <typename Record, typename Query>
+BOOL QueryRecord(const char* traceEvent, std::uint32_t handle, void* out, DWORD outSize,
+                 DWORD* bytesReturned, Query query) {
+    const std::uint64_t t = ClockMillis();
+    Record record{};
+    const bool ok = out != nullptr && outSize >= sizeof record && query(record);
+    if (ok) {
+        std::memcpy(out, &record, sizeof record);
+        if (bytesReturned != nullptr) {
+            *bytesReturned = sizeof record;
+        }
+    }
+    TraceQuery(traceEvent, t, handle, ok);
+    return ok ? TRUE : FALSE;
+}
+
 void CloseAllDriveHandles() {
     posix::RemoveAllHandles(posix::HandleKind::Device);
 }
@@ -143,34 +160,16 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
         case IOCTL_SCSI_PASS_THROUGH_DIRECT:
             return PassThrough(*drive, number, lpInBuffer, nInBufferSize, lpOutBuffer,
                                nOutBufferSize, lpBytesReturned);
-        case IOCTL_SCSI_GET_CAPABILITIES: {
-            std::uint64_t t = ClockMillis();
-            IO_SCSI_CAPABILITIES capabilities{};
-            bool ok = lpOutBuffer != nullptr && nOutBufferSize >= sizeof capabilities &&
-                      drive->Device().GetCapabilities(capabilities);
-            if (ok) {
-                std::memcpy(lpOutBuffer, &capabilities, sizeof capabilities);
-                if (lpBytesReturned != nullptr) {
-                    *lpBytesReturned = sizeof capabilities;
-                }
-            }
-            TraceCapabilities(t, number, ok);
-            return ok ? TRUE : FALSE;
-        }
-        case IOCTL_SCSI_GET_ADDRESS: {
-            std::uint64_t t = ClockMillis();
-            SCSI_ADDRESS address{};
-            bool ok = lpOutBuffer != nullptr && nOutBufferSize >= sizeof address &&
-                      drive->Device().GetAddress(address);
-            if (ok) {
-                std::memcpy(lpOutBuffer, &address, sizeof address);
-                if (lpBytesReturned != nullptr) {
-                    *lpBytesReturned = sizeof address;
-                }
-            }
-            TraceAddress(t, number, ok);
-            return ok ? TRUE : FALSE;
-        }
+        case IOCTL_SCSI_GET_CAPABILITIES:
+            return QueryRecord<IO_SCSI_CAPABILITIES>(
+                "caps", number, lpOutBuffer, nOutBufferSize, lpBytesReturned,
+                [&](IO_SCSI_CAPABILITIES& record) {
+                    return drive->Device().GetCapabilities(record);
+                });
+        case IOCTL_SCSI_GET_ADDRESS:
+            return QueryRecord<SCSI_ADDRESS>(
+                "address", number, lpOutBuffer, nOutBufferSize, lpBytesReturned,
+                [&](SCSI_ADDRESS& record) { return drive->Device().GetAddress(record); });
         case IOCTL_STORAGE_MCN_CONTROL: {
             std::uint64_t t = ClockMillis();
             if (lpInBuffer == nullptr || nInBufferSize < sizeof(PREVENT_MEDIA_REMOVAL)) {

@@ -137,24 +137,14 @@ void TraceMediaChange(std::uint64_t t, std::uint32_t handle, std::uint8_t byte, 
     Write(event);
 }
 
-void TraceCapabilities(std::uint64_t t, std::uint32_t handle, bool ok) {
+void TraceQuery(const char* event, std::uint64_t t, std::uint32_t handle, bool ok) {
     if (!DeviceTraceOpen()) {
         return;
     }
-    Json event = Event("caps", t);
-    event["h"] = handle;
-    event["ok"] = ok;
-    Write(event);
-}
-
-void TraceAddress(std::uint64_t t, std::uint32_t handle, bool ok) {
-    if (!DeviceTraceOpen()) {
-        return;
-    }
-    Json event = Event("address", t);
-    event["h"] = handle;
-    event["ok"] = ok;
-    Write(event);
+    Json line = Event(event, t);
+    line["h"] = handle;
+    line["ok"] = ok;
+    Write(line);
 }
 
 void TraceCommand(std::uint64_t t, std::uint32_t handle, const SCSI_PASS_THROUGH_DIRECT& block,

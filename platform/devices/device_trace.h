@@ -23,8 +23,8 @@ void TraceOpen(std::uint64_t t, std::string_view path, char letter, std::uint32_
                std::uint32_t handle, bool ok);
 void TraceClose(std::uint64_t t, std::uint32_t handle);
 void TraceMediaChange(std::uint64_t t, std::uint32_t handle, std::uint8_t byte, bool ok);
-void TraceCapabilities(std::uint64_t t, std::uint32_t handle, bool ok);
-void TraceAddress(std::uint64_t t, std::uint32_t handle, bool ok);
+// A query that fills a record: event "caps" or "address".
+void TraceQuery(const char* event, std::uint64_t t, std::uint32_t handle, bool ok);
 
 // One pass-through: block as the caller sent it, sense and data as they came back; the data
 // moved is the first dataMoved bytes of data.
