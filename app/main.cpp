@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/toolkit_choice.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/resources.h"
@@ -37,8 +39,15 @@ ToolkitInstallers ProgramToolkits() {
 
 }  // namespace
 
-// The command line is ignored: the tool is configured by nothing but its folder and the locale.
-int main() {
+int main(int argc, char* argv[]) {
+    const CommandLineAnswer answer =
+        AnswerCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+    if (!answer.run) {
+        std::fputs(answer.output.c_str(), stdout);
+        std::fputs(answer.error.c_str(), stderr);
+        return answer.exitStatus;
+    }
+
     std::string error;
     if (!platform::StartPlatform(error)) {
         return Fail(error);

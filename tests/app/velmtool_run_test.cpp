@@ -111,14 +111,54 @@ TEST_F(VelmtoolRun, SystemCommandsOpenTheAboutBoxFrom16To31) {
     }
 }
 
-TEST_F(VelmtoolRun, IgnoresItsCommandLine) {
-    ProgramOptions plain = Options("close\n");
-    ProgramOptions withArguments = Options("close\n");
-    withArguments.arguments = {"--help", "/dev/sr0", "-x"};
-    const ProgramRun first = RunProgram(plain);
-    const ProgramRun second = RunProgram(withArguments);
-    EXPECT_EQ(second.exitStatus, 0) << second.standardError;
-    EXPECT_EQ(TranscriptLines(second.transcript), TranscriptLines(first.transcript));
+struct CommandLineRunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Help, the version and a refused argument all end the program before anything opens: no
+// dialog, no drive, no trace file, whatever the settings say.
+TEST_F(VelmtoolRun, CommandLineIsAnsweredBeforeAnythingOpens) {
+    const CommandLineRunCase cases[] = {
+        {"version", {"--version"}, 0, "velmtool 1.0.0.1\n", ""},
+        {"a refused argument",
+         {"/dev/sr0"},
+         2,
+         "",
+         "velmtool: unknown argument '/dev/sr0' (try --help)\n"},
+        {"a refused argument before a good one",
+         {"-x", "--version"},
+         2,
+         "",
+         "velmtool: unknown argument '-x' (try --help)\n"},
+    };
+    AddDrive("D", {{"revision", "1.20"}});
+    for (const CommandLineRunCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramOptions options = Options("close\n");
+        options.arguments = row.arguments;
+        options.environment = {{"VELM_TRACE", (Folder() / "trace.jsonl").string()}};
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        EXPECT_EQ(run.standardOutput, row.standardOutput);
+        EXPECT_EQ(run.standardError, row.standardError);
+        EXPECT_TRUE(run.transcript.empty());
+        EXPECT_FALSE(fs::exists(Folder() / "trace.jsonl"));
+    }
+}
+
+TEST_F(VelmtoolRun, HelpNamesTheVariablesAndEndsWithStatusZero) {
+    ProgramOptions options = Options("close\n");
+    options.arguments = {"--help"};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.standardOutput.starts_with("Usage: velmtool")) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("VELM_DRIVES"), std::string::npos);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_TRUE(run.transcript.empty());
 }
 
 struct LanguageCase {

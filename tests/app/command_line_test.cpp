@@ -1,0 +1,134 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CommandLineAnswer Answer(const std::vector<const char*>& arguments) {
+    return AnswerCommandLine(arguments);
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    int exitStatus;
+    std::string outputStart;  // empty: nothing on standard output
+    std::string error;        // the whole of standard error
+};
+
+TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElse) {
+    const std::string help = "Usage: velmtool [--help | --version]\n";
+    const std::string version = "velmtool 1.0.0.1\n";
+    const CommandLineCase cases[] = {
+        {"help", {"--help"}, 0, help, ""},
+        {"version from the version block", {"--version"}, 0, version, ""},
+        {"unambiguous abbreviation of --help", {"--he"}, 0, help, ""},
+        {"unambiguous abbreviation of --version", {"--v"}, 0, version, ""},
+        {"the first request is answered", {"--version", "--help"}, 0, version, ""},
+        {"help before a bad argument", {"--help", "/dev/sr0"}, 0, help, ""},
+        {"a device path",
+         {"/dev/sr0"},
+         2,
+         "",
+         "velmtool: unknown argument '/dev/sr0' (try --help)\n"},
+        {"a bad argument before help",
+         {"-x", "--help"},
+         2,
+         "",
+         "velmtool: unknown argument '-x' (try --help)\n"},
+        {"a short option", {"-h"}, 2, "", "velmtool: unknown argument '-h' (try --help)\n"},
+        {"an option given a value",
+         {"--help=all"},
+         2,
+         "",
+         "velmtool: unknown argument '--help=all' (try --help)\n"},
+        {"longer than the option",
+         {"--helpme"},
+         2,
+         "",
+         "velmtool: unknown argument '--helpme' (try --help)\n"},
+        {"two dashes alone", {"--"}, 2, "", "velmtool: unknown argument '--' (try --help)\n"},
+        {"an empty argument", {""}, 2, "", "velmtool: unknown argument '' (try --help)\n"},
+        {"control characters stay on one line",
+         {"a\nb\x1b[2J"},
+         2,
+         "",
+         "velmtool: unknown argument 'a?b?[2J' (try --help)\n"},
+        {"a long argument is cut",
+         {"0123456789012345678901234567890123456789tail"},
+         2,
+         "",
+         "velmtool: unknown argument '0123456789012345678901234567890123456789...' (try "
+         "--help)\n"},
+    };
+    for (const CommandLineCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CommandLineAnswer answer = Answer(row.arguments);
+        EXPECT_FALSE(answer.run);
+        EXPECT_EQ(answer.exitStatus, row.exitStatus);
+        EXPECT_TRUE(answer.output.starts_with(row.outputStart)) << answer.output;
+        EXPECT_EQ(answer.output.empty(), row.outputStart.empty());
+        EXPECT_EQ(answer.error, row.error);
+    }
+}
+
+TEST(CommandLine, WithoutArgumentsTheProgramRuns) {
+    const CommandLineAnswer answer = Answer({});
+    EXPECT_TRUE(answer.run);
+    EXPECT_TRUE(answer.output.empty());
+    EXPECT_TRUE(answer.error.empty());
+}
+
+TEST(CommandLine, HelpFitsATerminalOfEightyColumns) {
+    std::istringstream help(Answer({"--help"}).output);
+    for (std::string line; std::getline(help, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+// Every VELM_ variable that the program's code reads, found in its sources.
+std::set<std::string> VariablesTheProgramReads(const fs::path& sourceRoot) {
+    const std::regex name("\"(VELM_[A-Z_]+)\"");
+    std::set<std::string> names;
+    for (const char* folder : {"app", "platform"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / folder)) {
+            const std::string text = ReadFile(entry.path());
+            for (auto match = std::sregex_iterator(text.begin(), text.end(), name);
+                 match != std::sregex_iterator(); ++match) {
+                names.insert((*match)[1]);
+            }
+        }
+    }
+    return names;
+}
+
+TEST(CommandLine, HelpAndManualPageNameEveryVariableTheProgramReads) {
+    const fs::path sourceRoot = fs::path(VELM_TEST_FIXTURES).parent_path().parent_path();
+    const std::set<std::string> variables = VariablesTheProgramReads(sourceRoot);
+    ASSERT_TRUE(variables.contains("VELM_DRIVES"));
+    const std::string help = Answer({"--help"}).output;
+    const std::string manual = ReadFile(sourceRoot / "doc" / "velmtool.1");
+    for (const std::string& variable : variables) {
+        EXPECT_NE(help.find(variable), std::string::npos) << variable;
+        EXPECT_NE(manual.find(variable), std::string::npos) << variable;
+    }
+}
+
+}  // namespace
