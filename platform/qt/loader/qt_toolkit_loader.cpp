@@ -6,6 +6,23 @@
 #include "platform/qt/qt_toolkit.h"
 
 namespace platform {
+namespace {
+
+// The window module lies beside the program in a build folder, and in the package's own library
+// folder once installed (VELM_QT_MODULE_FROM_PROGRAM, relative to the program's folder).
+std::filesystem::path FindQtModule(const std::filesystem::path& programFolder) {
+    const std::filesystem::path besideProgram = programFolder / kQtModuleFile;
+    const std::filesystem::path installed =
+        (programFolder / VELM_QT_MODULE_FROM_PROGRAM / kQtModuleFile).lexically_normal();
+    std::error_code failure;
+    if (!std::filesystem::exists(besideProgram, failure) &&
+        std::filesystem::exists(installed, failure)) {
+        return installed;
+    }
+    return besideProgram;
+}
+
+}  // namespace
 
 bool InstallQtToolkit(std::string& error) {
     std::error_code failure;
@@ -14,7 +31,7 @@ bool InstallQtToolkit(std::string& error) {
         error = "VELM_UI: cannot find the program's folder: " + failure.message();
         return false;
     }
-    const std::string module = (program.parent_path() / kQtModuleFile).string();
+    const std::string module = FindQtModule(program.parent_path()).string();
     // Kept loaded for the rest of the run: the backend's code lives in it.
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
