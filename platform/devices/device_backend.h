@@ -1,39 +1,20 @@
 #pragma once
 // The seam between the drive-letter map and what stands behind a letter: a simulated drive or a
-// real one through SG_IO. A backend only moves bytes and reports what happened; what a status or a
-// sense means is decided by the system's transport.
+// real one (SG_IO on Linux, the system's own pass-through on Windows). A backend only moves bytes
+// and reports what happened; what a status or a sense means is decided by the system's transport.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/device.h"
+#include "platform/devices/scsi_request.h"
 
 namespace platform::devices {
 
-enum class DataDirection { None, In, Out };
-
-struct ScsiRequest {
-    const std::uint8_t* cdb;
-    std::uint8_t cdbLength;
-    DataDirection direction;
-    std::uint8_t* data;  // DataTransferLength bytes; null when the length is 0
-    std::uint32_t dataLength;
-    std::uint32_t timeoutSeconds;
-    std::uint8_t* sense;  // room for senseCapacity bytes
-    std::uint8_t senseCapacity;
-};
-
-struct ScsiOutcome {
-    bool delivered = false;  // false: the call itself failed (no status, no sense)
-    std::uint8_t status = 0;
-    std::uint8_t senseLength = 0;          // sense bytes written
-    std::uint32_t dataTransferred = 0;     // bytes moved (for the trace)
-};
-
 // One open handle on a drive. Every call runs on the thread that issues it.
 class DeviceHandle {
-public:
+  public:
     virtual ~DeviceHandle() = default;
     virtual ScsiOutcome Execute(const ScsiRequest& request) = 0;
     virtual bool GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) = 0;
@@ -44,7 +25,7 @@ public:
 
 // What stands behind one drive letter for the whole run.
 class DeviceTarget {
-public:
+  public:
     virtual ~DeviceTarget() = default;
     // access: the CreateFileA access mask (GENERIC_READ|GENERIC_WRITE, or 0 for a handle used
     // only for the media-change control). Returns null when the open fails.

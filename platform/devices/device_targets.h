@@ -13,8 +13,9 @@ namespace platform::devices {
 std::unique_ptr<DeviceTarget> MakeSimulatedDriveTarget(const std::string& profilePath,
                                                        std::string& error);
 
-// "/dev/srN" or "/dev/sgN": a real drive through SG_IO (platform/devices/sg/).
-std::unique_ptr<DeviceTarget> MakeScsiGenericTarget(const std::string& devicePath,
+// A real drive of the system: "/dev/srN" or "/dev/sgN" through SG_IO on Linux (sg/), "\\.\X:"
+// through the system's pass-through on Windows (spti/).
+std::unique_ptr<DeviceTarget> MakeSystemDriveTarget(const std::string& devicePath,
                                                     std::string& error);
 
 }  // namespace platform::devices

@@ -1,11 +1,8 @@
 #include "platform/devices/drive_map.h"
 
-#include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace platform::devices {
@@ -54,8 +51,8 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
             return "no profile file after 'sim:'";
         }
         made = makers.simulated(profile, error);
-    } else if (target.starts_with("/")) {
-        made = makers.scsiGeneric(target, error);
+    } else if (IsSystemDrivePath(target)) {
+        made = makers.systemDrive(target, error);
     } else {
         return "unknown target (use sim:PROFILE.json or an absolute device path)";
     }
@@ -66,29 +63,28 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
     return {};
 }
 
-void BuildDefaultMap(DriveMap& map, const std::string& devFolder, const TargetMakers& makers) {
-    int index = 'D' - 'A';
-    for (const std::string& node : ListOpticalDriveNodes(devFolder)) {
-        if (index >= static_cast<int>(map.targets.size())) {
-            break;
+void BuildDefaultMap(DriveMap& map, const TargetMakers& makers) {
+    for (const SystemDrive& drive : makers.systemDrives()) {
+        const int index = LetterIndex(drive.letter);
+        if (index < 0 || map.targets[index]) {
+            continue;
         }
         std::string error;
-        map.targets[index] = makers.scsiGeneric(node, error);
+        map.targets[index] = makers.systemDrive(drive.path, error);
         if (!map.targets[index]) {
             map.warnings.push_back(std::string("drive ") + static_cast<char>('A' + index) + " (" +
-                                   node + ") is left out: " + error);
+                                   drive.path + ") is left out: " + error);
         }
-        ++index;
     }
 }
 
 }  // namespace
 
 bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
-                   const std::string& devFolder, const TargetMakers& makers) {
+                   const TargetMakers& makers) {
     map = DriveMap{};
     if (text == nullptr) {
-        BuildDefaultMap(map, devFolder, makers);
+        BuildDefaultMap(map, makers);
         return true;
     }
     std::string_view rest(text);
@@ -110,28 +106,6 @@ bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
         }
         rest = rest.substr(comma + 1);
     }
-}
-
-std::vector<std::string> ListOpticalDriveNodes(const std::string& folder) {
-    std::vector<std::pair<unsigned long, std::string>> found;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (auto end = std::filesystem::directory_iterator(); !error && entries != end;
-         entries.increment(error)) {
-        std::string name = entries->path().filename().string();
-        if (name.size() < 3 || name.size() > 8 || !name.starts_with("sr") ||
-            !std::all_of(name.begin() + 2, name.end(),
-                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-            continue;
-        }
-        found.emplace_back(std::stoul(name.substr(2)), entries->path().string());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> nodes;
-    for (auto& [number, path] : found) {
-        nodes.push_back(std::move(path));
-    }
-    return nodes;
 }
 
 void InstallDriveMap(DriveMap map) {

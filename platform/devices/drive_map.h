@@ -2,22 +2,25 @@
 // The drive-letter map: what stands behind each letter A to Z for the whole run (VELM_DRIVES).
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/devices/device_backend.h"
 #include "platform/devices/device_targets.h"
+#include "platform/devices/system_drives.h"
 
 namespace platform::devices {
 
 using TargetMaker = std::unique_ptr<DeviceTarget> (*)(const std::string& source,
                                                       std::string& error);
 
-// How a map item's target is set up; tests put their own makers here.
+// How a map item's target is set up, and which drives the system offers; tests put their own here.
 struct TargetMakers {
     TargetMaker simulated = MakeSimulatedDriveTarget;  // "sim:PROFILE.json"
-    TargetMaker scsiGeneric = MakeScsiGenericTarget;   // "/dev/..."
+    TargetMaker systemDrive = MakeSystemDriveTarget;   // IsSystemDrivePath
+    std::function<std::vector<SystemDrive>()> systemDrives = ListSystemDrives;
 };
 
 struct DriveMap {
@@ -25,14 +28,11 @@ struct DriveMap {
     std::vector<std::string> warnings;  // drives of the default map that had to be left out
 };
 
-// Builds the map from the text of VELM_DRIVES (null when unset: every srN of devFolder, N
-// ascending, on D, E, F ...; empty: no drive). Returns false on a malformed map and sets error to
-// one line, outer to inner: "VELM_DRIVES, item 2 'E=/dev/sr9': no such device".
+// Builds the map from the text of VELM_DRIVES (null when unset: the system's own drives; empty:
+// no drive). Returns false on a malformed map and sets error to one line, outer to inner:
+// "VELM_DRIVES, item 2 'E=/dev/sr9': no such device".
 bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
-                   const std::string& devFolder = "/dev", const TargetMakers& makers = {});
-
-// The paths of the srN nodes in folder, N ascending.
-std::vector<std::string> ListOpticalDriveNodes(const std::string& folder);
+                   const TargetMakers& makers = {});
 
 // Makes map the one CreateFileA uses, replacing (and dropping) the previous one.
 void InstallDriveMap(DriveMap map);

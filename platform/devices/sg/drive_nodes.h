@@ -3,6 +3,9 @@
 // node and its SCSI device folder in sysfs, found once when the drive is mapped.
 
 #include <string>
+#include <vector>
+
+#include "platform/devices/system_drives.h"
 
 namespace platform::devices::sg {
 
@@ -23,5 +26,11 @@ bool ResolveDriveNodes(const std::string& devicePath, const std::string& sysRoot
 
 // The name in folder that is prefix followed by digits ("sg3"), the lowest such; empty if none.
 std::string FindNodeName(const std::string& folder, const std::string& prefix);
+
+// The paths of the srN nodes in folder, N ascending.
+std::vector<std::string> ListOpticalDriveNodes(const std::string& folder);
+
+// Those nodes on the letters D, E, F ..., as many as the letters hold.
+std::vector<SystemDrive> OpticalDrivesFromD(const std::string& folder);
 
 }  // namespace platform::devices::sg

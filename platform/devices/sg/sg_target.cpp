@@ -124,7 +124,7 @@ std::unique_ptr<DeviceTarget> MakeSgTarget(const std::string& devicePath,
 
 namespace platform::devices {
 
-std::unique_ptr<DeviceTarget> MakeScsiGenericTarget(const std::string& devicePath,
+std::unique_ptr<DeviceTarget> MakeSystemDriveTarget(const std::string& devicePath,
                                                     std::string& error) {
     return sg::MakeSgTarget(devicePath, std::make_shared<sg::SgSystem>(), error);
 }

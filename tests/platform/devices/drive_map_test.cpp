@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_device_target.h"
+#include "platform/devices/sg/drive_nodes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -32,7 +33,8 @@ std::unique_ptr<DeviceTarget> FakeScsiGeneric(const std::string& path, std::stri
     return std::make_unique<devicetest::FakeDeviceTarget>(state);
 }
 
-const TargetMakers kFakeMakers{FakeSimulated, FakeScsiGeneric};
+const TargetMakers kFakeMakers{FakeSimulated, FakeScsiGeneric,
+                               [] { return std::vector<SystemDrive>{}; }};
 
 // The mapped letters of a map, in order ("DE").
 std::string Letters(const DriveMap& map) {
@@ -79,7 +81,7 @@ TEST(DriveMapTest, ParsesItemsAndNamesTheFaultyOne) {
         SCOPED_TRACE(row.name);
         DriveMap map;
         std::string error;
-        bool built = BuildDriveMap(row.text, map, error, "/nonexistent", kFakeMakers);
+        bool built = BuildDriveMap(row.text, map, error, kFakeMakers);
         EXPECT_EQ(built, row.error[0] == '\0');
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(Letters(map), row.letters);
@@ -92,28 +94,31 @@ TEST(DriveMapTest, UnsetMapsEverySrNodeInNumberOrderFromD) {
         dev.Write(name, "");
     }
     std::string folder = dev.Path().string();
-    EXPECT_EQ(ListOpticalDriveNodes(folder),
+    EXPECT_EQ(sg::ListOpticalDriveNodes(folder),
               (std::vector<std::string>{folder + "/sr0", folder + "/sr1", folder + "/sr2",
                                         folder + "/sr10"}));
 
     // The fake makes sr0, sr1 and sr10 (its name holds "/sr1") and refuses sr2: the letters stay
     // with the nodes, and the refused one is told at start.
+    TargetMakers makers = kFakeMakers;
+    makers.systemDrives = [&folder] { return sg::OpticalDrivesFromD(folder); };
     DriveMap map;
     std::string error;
-    ASSERT_TRUE(BuildDriveMap(nullptr, map, error, folder, kFakeMakers));
+    ASSERT_TRUE(BuildDriveMap(nullptr, map, error, makers));
     EXPECT_EQ(Letters(map), "DEG");
     EXPECT_EQ(map.warnings,
               std::vector<std::string>{"drive F (" + folder + "/sr2) is left out: no such device"});
 
+    makers.systemDrives = [&folder] { return sg::OpticalDrivesFromD(folder + "/missing"); };
     DriveMap none;
-    ASSERT_TRUE(BuildDriveMap(nullptr, none, error, folder + "/missing", kFakeMakers));
+    ASSERT_TRUE(BuildDriveMap(nullptr, none, error, makers));
     EXPECT_EQ(Letters(none), "");
 }
 
 TEST(DriveMapTest, StartupWarningsNameTheirDrive) {
     DriveMap map;
     std::string error;
-    ASSERT_TRUE(BuildDriveMap("E=/dev/sr0,D=sim:a.json", map, error, "/dev", kFakeMakers));
+    ASSERT_TRUE(BuildDriveMap("E=/dev/sr0,D=sim:a.json", map, error, kFakeMakers));
     map.warnings.push_back("drive F (/dev/sr2) is left out: no such device");
     InstallDriveMap(std::move(map));
     EXPECT_EQ(DriveStartupWarnings(),

@@ -1,0 +1,24 @@
+#pragma once
+// The drives the system itself offers: the drive map's default when VELM_DRIVES is unset, and the
+// form of a VELM_DRIVES target that names one of them. One implementation per system, beside its
+// backend (sg/ on Linux, spti/ on Windows).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::devices {
+
+struct SystemDrive {
+    char letter;       // 'A' to 'Z'
+    std::string path;  // what MakeSystemDriveTarget takes
+};
+
+// Linux: every /dev/srN, N ascending, on D, E, F ... Windows: each letter C to Y that the system
+// reports as a CD/DVD drive, on its own letter.
+std::vector<SystemDrive> ListSystemDrives();
+
+// Linux: an absolute path. Windows: "\\.\X:".
+bool IsSystemDrivePath(std::string_view target);
+
+}  // namespace platform::devices
