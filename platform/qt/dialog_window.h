@@ -11,7 +11,7 @@
 
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/shared_text.h"
-#include "platform/qt/window_snapshot.h"
+#include "platform/window/window_snapshot.h"
 
 class QContextMenuEvent;
 class QCloseEvent;

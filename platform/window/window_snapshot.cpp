@@ -1,6 +1,6 @@
-#include "platform/qt/window_snapshot.h"
+#include "platform/window/window_snapshot.h"
 
-namespace platform::qt {
+namespace platform {
 
 std::span<const unsigned char> IcoBytes(HICON icon) {
     return icon != nullptr ? icon->icoFile : std::span<const unsigned char>();
@@ -37,4 +37,4 @@ DialogSnapshot SnapshotOfDialog(const WindowObject& dialog, HWND owner) {
     return snapshot;
 }
 
-}  // namespace platform::qt
+}  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // Copies of the toolkit's window state, taken on the user-interface thread during a notification
-// and handed to the Qt thread, which may not read the toolkit's objects.
+// and handed to a backend's own thread (Qt's, Win32's), which may not read the toolkit's objects.
 
 #include <memory>
 #include <span>
@@ -9,10 +9,10 @@
 
 #include "platform/window/window_object.h"
 
-namespace platform::qt {
+namespace platform {
 
 struct ControlSnapshot {
-    HWND handle = nullptr;  // a key only: never dereferenced on the Qt thread
+    HWND handle = nullptr;  // a key only: never dereferenced on the backend's thread
     int id = 0;
     WindowKind kind = WindowKind::Static;
     DWORD style = 0;
@@ -41,4 +41,4 @@ DialogSnapshot SnapshotOfDialog(const WindowObject& dialog, HWND owner);
 // The .ico bytes of an icon handle; empty for none.
 std::span<const unsigned char> IcoBytes(HICON icon);
 
-}  // namespace platform::qt
+}  // namespace platform

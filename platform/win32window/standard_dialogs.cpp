@@ -1,0 +1,60 @@
+#include "platform/win32window/standard_dialogs.h"
+
+#include <vector>
+
+#include "platform/win32window/wide_text.h"
+
+namespace platform::win32 {
+namespace {
+
+// Room for the longest path the wide calls take.
+constexpr std::size_t kPathRoom = 32768;
+
+}  // namespace
+
+int ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
+    const std::wstring text = Widen(request.text);
+    const std::wstring caption = Widen(request.caption);
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), request.type);
+    return answer == IDCANCEL ? IDCANCEL : IDOK;
+}
+
+std::wstring FileDialogFilter(const std::string& filter) {
+    std::wstring pairs = Widen(filter);
+    for (wchar_t& character : pairs) {
+        if (character == L'|') {
+            character = L'\0';
+        }
+    }
+    // The list ends with an empty string; a filter without its last '|' still ends its pattern.
+    if (!pairs.empty() && pairs.back() != L'\0') {
+        pairs.push_back(L'\0');
+    }
+    pairs.push_back(L'\0');
+    return pairs;
+}
+
+std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& request) {
+    const std::wstring filter = FileDialogFilter(request.filter);
+    const std::wstring extension = Widen(request.defaultExtension);
+    std::vector<wchar_t> path(kPathRoom, L'\0');
+    const std::wstring initial = Widen(request.initialFileName);
+    initial.copy(path.data(), std::min(initial.size(), path.size() - 1));
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.size() > 1 ? filter.c_str() : nullptr;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    dialog.Flags = request.flags | OFN_EXPLORER | OFN_ENABLESIZING;
+    const BOOL chosen = request.open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return Narrow(path.data());
+}
+
+}  // namespace platform::win32
