@@ -4,20 +4,12 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/toolkit_choice.h"
-#include "platform/headless/headless_toolkit.h"
+#include "app/program_toolkits.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
 #include "platform/window.h"
 #include "resources/resource_table.h"
 #include "ui/updater_app.h"
-
-#if defined(VELM_HAVE_QT) && __has_include("platform/qt/qt_toolkit.h")
-#include "platform/qt/qt_toolkit.h"
-#define VELM_QT_WINDOW 1
-#else
-#define VELM_QT_WINDOW 0
-#endif
 
 namespace {
 
@@ -26,15 +18,6 @@ constexpr int EXIT_BAD_CONFIGURATION = 2;
 int Fail(const std::string& line) {
     std::fprintf(stderr, "velmtool: %s\n", line.c_str());
     return EXIT_BAD_CONFIGURATION;
-}
-
-ToolkitInstallers ProgramToolkits() {
-    ToolkitInstallers installers;
-#if VELM_QT_WINDOW
-    installers.window = platform::InstallQtToolkit;
-#endif
-    installers.terminal = platform::InstallHeadlessToolkit;
-    return installers;
 }
 
 }  // namespace
@@ -57,13 +40,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
     }
 
-    const ToolkitInstallers installers = ProgramToolkits();
+    const ProgramToolkits toolkits = ThisProgramsToolkits();
     const char* requested = std::getenv("VELM_UI");
     ToolkitChoice choice;
     std::string notice;
-    if (!ChooseToolkit(requested != nullptr ? requested : "", installers.window != nullptr,
-                       DisplayReachable(kXSocketFolder), choice, error) ||
-        !InstallToolkit(choice, installers, error, notice)) {
+    if (!ChooseToolkit(requested != nullptr ? requested : "", toolkits.window,
+                       toolkits.installers.window != nullptr, toolkits.windowReachable, choice,
+                       error) ||
+        !InstallToolkit(choice, toolkits.installers, error, notice)) {
         platform::StopPlatform();
         return Fail(error);
     }

@@ -33,32 +33,33 @@ bool DisplayReachable(const std::filesystem::path& xSocketFolder) {
     return fs::exists(xSocketFolder / ("X" + number), error);
 }
 
-bool ChooseToolkit(const std::string& requested, bool windowBuilt, bool displayReachable,
-                   ToolkitChoice& choice, std::string& error) {
+bool ChooseToolkit(const std::string& requested, const WindowToolkit& window, bool windowBuilt,
+                   bool displayReachable, ToolkitChoice& choice, std::string& error) {
     choice.byDefault = requested.empty();
     if (requested.empty()) {
-        choice.toolkit = windowBuilt && displayReachable ? Toolkit::Qt : Toolkit::Headless;
+        choice.toolkit = windowBuilt && displayReachable ? Toolkit::Window : Toolkit::Headless;
         return true;
     }
     if (requested == "headless") {
         choice.toolkit = Toolkit::Headless;
         return true;
     }
-    if (requested == "qt") {
+    if (requested == window.name) {
         if (!windowBuilt) {
-            error = "VELM_UI: this velmtool was built without the Qt window (use headless)";
+            error = std::string("VELM_UI: this velmtool was built without ") + window.title +
+                    " (use headless)";
             return false;
         }
-        choice.toolkit = Toolkit::Qt;
+        choice.toolkit = Toolkit::Window;
         return true;
     }
-    error = "VELM_UI: unknown toolkit '" + requested + "' (use qt or headless)";
+    error = "VELM_UI: unknown toolkit '" + requested + "' (use " + window.name + " or headless)";
     return false;
 }
 
 bool InstallToolkit(const ToolkitChoice& choice, const ToolkitInstallers& installers,
                     std::string& error, std::string& notice) {
-    if (choice.toolkit == Toolkit::Qt && installers.window != nullptr) {
+    if (choice.toolkit == Toolkit::Window && installers.window != nullptr) {
         if (installers.window(error)) {
             return true;
         }

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 using testsupport::TempFolder;
 
+constexpr WindowToolkit kQt{"qt", "the Qt window"};
+
 struct ChoiceCase {
     const char* name;
     std::string requested;
@@ -28,11 +30,11 @@ struct ChoiceCase {
 
 TEST(ToolkitChoice, FollowsVelmUiThenTheWindowAndTheDisplay) {
     const ChoiceCase cases[] = {
-        {"default with window and display: window", "", true, true, true, Toolkit::Qt, ""},
+        {"default with window and display: window", "", true, true, true, Toolkit::Window, ""},
         {"default without a display: terminal", "", true, false, true, Toolkit::Headless, ""},
         {"default without the window: terminal", "", false, true, true, Toolkit::Headless, ""},
         {"headless named with a display", "headless", true, true, true, Toolkit::Headless, ""},
-        {"qt named without a display is still tried", "qt", true, false, true, Toolkit::Qt, ""},
+        {"qt named without a display is still tried", "qt", true, false, true, Toolkit::Window, ""},
         {"qt named in a build without it", "qt", false, true, false, Toolkit::Headless,
          "VELM_UI: this velmtool was built without the Qt window (use headless)"},
         {"unknown name", "curses", true, true, false, Toolkit::Headless,
@@ -45,7 +47,7 @@ TEST(ToolkitChoice, FollowsVelmUiThenTheWindowAndTheDisplay) {
         ToolkitChoice choice;
         std::string error;
         EXPECT_EQ(
-            ChooseToolkit(row.requested, row.windowBuilt, row.displayReachable, choice, error),
+            ChooseToolkit(row.requested, kQt, row.windowBuilt, row.displayReachable, choice, error),
             row.accepted);
         EXPECT_EQ(error, row.error);
         if (row.accepted) {
@@ -132,9 +134,9 @@ struct InstallCase {
 
 TEST(ToolkitChoice, AWindowChosenByDefaultThatCannotStartLeavesTheRunInTheTerminal) {
     const InstallCase cases[] = {
-        {"window installs", {Toolkit::Qt, true}, true, true, true, {"window"}, "", ""},
+        {"window installs", {Toolkit::Window, true}, true, true, true, {"window"}, "", ""},
         {"default window missing: terminal and a notice",
-         {Toolkit::Qt, true},
+         {Toolkit::Window, true},
          true,
          false,
          true,
@@ -142,7 +144,7 @@ TEST(ToolkitChoice, AWindowChosenByDefaultThatCannotStartLeavesTheRunInTheTermin
          "",
          "VELM_UI: cannot load the Qt window; running in the terminal"},
         {"named window missing: the run ends",
-         {Toolkit::Qt, false},
+         {Toolkit::Window, false},
          true,
          false,
          false,

@@ -1,0 +1,18 @@
+#include "app/program_toolkits.h"
+#include "platform/headless/headless_toolkit.h"
+
+#if defined(VELM_HAVE_QT) && __has_include("platform/qt/qt_toolkit.h")
+#include "platform/qt/qt_toolkit.h"
+#define VELM_QT_WINDOW 1
+#else
+#define VELM_QT_WINDOW 0
+#endif
+
+ProgramToolkits ThisProgramsToolkits() {
+    ProgramToolkits toolkits{{"qt", "the Qt window"}, DisplayReachable(kXSocketFolder), {}};
+#if VELM_QT_WINDOW
+    toolkits.installers.window = platform::InstallQtToolkit;
+#endif
+    toolkits.installers.terminal = platform::InstallHeadlessToolkit;
+    return toolkits;
+}
