@@ -5,6 +5,7 @@
 int g_nCmdResult = CMD_RESULT_GOOD;
 int g_nSenseClass = SENSE_CLASS_NONE;
 std::string g_strSenseCode;
+bool g_bCallFailedWithoutSense = false;
 
 namespace {
 
@@ -41,6 +42,7 @@ void ClassifyAndFormat() {
 
 void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block) {
     g_nSenseClass = SENSE_CLASS_NONE;
+    g_bCallFailedWithoutSense = false;
     if (block.Spt.ScsiStatus != 0) {
         ClassifyAndFormat();
         g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
@@ -51,6 +53,7 @@ void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block) {
         g_nCmdResult = CMD_RESULT_FAILED_WITH_SENSE;
     } else {
         block.Spt.ScsiStatus = STATUS_CHECK_CONDITION;
+        g_bCallFailedWithoutSense = true;
         g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
     }
 }

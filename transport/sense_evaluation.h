@@ -22,6 +22,9 @@ constexpr int SENSE_CLASS_SELF_CONFIG_FAILED = 10;
 extern int g_nCmdResult;
 extern int g_nSenseClass;
 extern std::string g_strSenseCode;
+// Set when the last command's call failed with neither status nor sense: g_strSenseCode then
+// still holds an earlier command's text and says nothing about this one.
+extern bool g_bCallFailedWithoutSense;
 
 void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block);
 int ClassifySense();

@@ -7,14 +7,16 @@
 
 namespace {
 
+// Each text ends in "(": the sense code ("asc " and the code) or the reason why there is none
+// follows, then ")".
 struct SenseReportTexts {
-    const char* boxPrefix;
+    const char* boxStem;
     const char* caption;
-    const char* logPrefix;
+    const char* logStem;
 };
 
-constexpr SenseReportTexts ENGLISH_TEXTS = {"Unexpected error  (asc ", "Update stopped",
-                                            "\r\n  Unexpected error (asc "};
+constexpr SenseReportTexts ENGLISH_TEXTS = {"Unexpected error  (", "Update stopped",
+                                            "\r\n  Unexpected error ("};
 
 SenseReportTexts TextsFor(SenseReportVariant variant) {
     if (!UseJapaneseLiterals()) {
@@ -22,24 +24,35 @@ SenseReportTexts TextsFor(SenseReportVariant variant) {
     }
     switch (variant) {
         case SenseReportVariant::Readiness:
-            return {"予期していないエラーが発生しました．(asc ", "不明なエラー",
-                    "\n\r予期していないエラーが発生しました. (asc "};
+            return {"予期していないエラーが発生しました．(", "不明なエラー",
+                    "\n\r予期していないエラーが発生しました. ("};
         case SenseReportVariant::BufferRead:
-            return {"予期しないエラー：バッファーリードエラー(asc ", "バッファーリードエラー",
-                    "\r\n予期しないエラー：バッファーリードエラー(asc "};
+            return {"予期しないエラー：バッファーリードエラー(", "バッファーリードエラー",
+                    "\r\n予期しないエラー：バッファーリードエラー("};
         case SenseReportVariant::WriteBuffer:
             break;
     }
-    return {"予期しないエラー：write buffer command(asc ", "buffer write error",
-            "\r\n予期しないエラー：write buffer command(asc "};
+    return {"予期しないエラー：write buffer command(", "buffer write error",
+            "\r\n予期しないエラー：write buffer command("};
+}
+
+// A call that failed without status or sense leaves an earlier command's code behind: saying
+// that the command could not be sent is the truth, that code would not be.
+std::string Detail() {
+    if (!g_bCallFailedWithoutSense) {
+        return "asc " + g_strSenseCode;
+    }
+    return UseJapaneseLiterals() ? "コマンドを送ることができませんでした"
+                                 : "the command could not be sent";
 }
 
 }  // namespace
 
 void ReportSenseError(SenseReportVariant variant) {
     const SenseReportTexts texts = TextsFor(variant);
-    const std::string box = texts.boxPrefix + g_strSenseCode + ")";
+    const std::string detail = Detail() + ")";
+    const std::string box = texts.boxStem + detail;
     g_pMainDlg->MessageBox(box.c_str(), texts.caption, platform::MB_OK);
-    g_strLog += texts.logPrefix + g_strSenseCode + ")";
+    g_strLog += texts.logStem + detail;
     g_pMainDlg->m_edtLog.SetWindowText(g_strLog.c_str());
 }

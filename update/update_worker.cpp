@@ -45,11 +45,13 @@ void SetProgress(CUpdaterDlg& dlg, int position) {
     dlg.m_ctlProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-// The exit taken when no drive could be opened: nothing to close.
-DWORD EndWithoutDrive(CUpdaterDlg& dlg) {
+void ReportOpenFailure(CUpdaterDlg& dlg) {
     dlg.ReportMessage(IDS_DEVICE_OPEN_FAILED, IDS_DEVICE_OPEN_ERROR, IDS_LOG_DEVICE_OPEN_FAILED,
                       MB_OK);
-    RestoreMediaChangeNotify();
+}
+
+// The exit taken when no drive was opened: nothing to close.
+DWORD EndWithoutDrive(CUpdaterDlg& dlg) {
     g_bUpdating = 0;
     dlg.EnableControlSet(TRUE);
     return 0;
@@ -183,11 +185,15 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     const LRESULT position = dlg.m_cmbDrive.SendMessage(CB_GETCURSEL);
     // No selected item (typed text, or no drive listed) names no drive.
     if (position < 0 || position >= DRIVE_LIST_ENTRIES) {
+        // No lock was taken in this run, so none is released: an earlier update's is not ours.
+        ReportOpenFailure(dlg);
         return EndWithoutDrive(dlg);
     }
     const char driveLetter = static_cast<char>(g_DriveList[position][0]);
     DisableMediaChangeNotify(driveLetter);
     if (OpenDrive(driveLetter) == 0) {
+        ReportOpenFailure(dlg);
+        RestoreMediaChangeNotify();
         return EndWithoutDrive(dlg);
     }
 

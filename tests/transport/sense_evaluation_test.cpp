@@ -74,6 +74,7 @@ struct EvaluateCase {
     int expectedClass;
     const char* expectedText;  // "stale" when the earlier text must survive
     platform::UCHAR expectedStatusAfter;
+    bool expectedWithoutSense = false;  // the sense text is an earlier command's
 };
 
 void PrintTo(const EvaluateCase& c, std::ostream* os) {
@@ -97,7 +98,7 @@ const EvaluateCase EVALUATE_CASES[] = {
     {"failed_call_zero_sense_bytes", 0, 0, 18, 0, 0, 0, CMD_RESULT_FAILED_WITH_SENSE,
      SENSE_CLASS_NONE, "00-00-00", 0},
     {"failed_call_nothing", 0, 0, 0, 2, 0x3A, 0, CMD_RESULT_CHECK_CONDITION, SENSE_CLASS_NONE,
-     "stale", 2},
+     "stale", 2, true},
 };
 
 class EvaluateCommandResultTest : public ::testing::TestWithParam<EvaluateCase> {};
@@ -111,6 +112,7 @@ TEST_P(EvaluateCommandResultTest, ResultClassTextAndStatus) {
     g_nSenseClass = SENSE_CLASS_OTHER;
     g_nCmdResult = -1;
     g_strSenseCode = "stale";
+    g_bCallFailedWithoutSense = !c.expectedWithoutSense;
 
     EvaluateCommandResult(c.success, g_PassThroughBlock);
 
@@ -118,6 +120,7 @@ TEST_P(EvaluateCommandResultTest, ResultClassTextAndStatus) {
     EXPECT_EQ(g_nSenseClass, c.expectedClass);
     EXPECT_EQ(g_strSenseCode, c.expectedText);
     EXPECT_EQ(g_PassThroughBlock.Spt.ScsiStatus, c.expectedStatusAfter);
+    EXPECT_EQ(g_bCallFailedWithoutSense, c.expectedWithoutSense);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EvaluateCommandResultTest, ::testing::ValuesIn(EVALUATE_CASES),

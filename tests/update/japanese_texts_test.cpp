@@ -58,6 +58,15 @@ const std::vector<JapaneseCase> kJapaneseCases = {
          .Env(kJapanese),
      "buffer write error|予期しないエラー：write buffer command(asc 05-26-00)",
      {118, 119, 121, 122, "\r\n予期しないエラー：write buffer command(asc 05-26-00)"}},
+    {"PieceCallFails",
+     RunSetup()
+         .Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
+                                                              {"offset", 0x8000},
+                                                              {"count", 1},
+                                                              {"fail", "ioctl"}})})}})
+         .Env(kJapanese),
+     "buffer write error|予期しないエラー：write buffer command(コマンドを送ることができませんでした)",
+     {118, 119, 121, "\r\n予期しないエラー：write buffer command(コマンドを送ることができませんでした)"}},
     {"NormalFileOfKernelKind",
      RunSetup().Files({{"Q47AB1CD.130", OfKind(Normal(), 'K')}}).Env(kJapanese),
      "",

@@ -384,6 +384,29 @@ const std::vector<Scenario> kScenarios = {
      {"Update stopped|Unexpected error  (asc 05-26-00)"},
      ""},
 
+    // A call that failed without status or sense is reported as such, never by an earlier
+    // command's sense code.
+    {"PieceCallFailsSaysTheCommandCouldNotBeSent",
+     RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
+                                                     {"offset", 0x20000},
+                                                     {"count", 1},
+                                                     {"fail", "ioctl"}})})}}),
+     Lines({kReady, kChecks,
+            {"read f1", "t 3000", "write f0 00000..18000", "write f0 20000 ioctl"},
+            kClosing}),
+     {118, 119, 121, "\r\n  Unexpected error (the command could not be sent)"},
+     {5, 10, 20, 22, 24, 26, 28},
+     {"Update stopped|Unexpected error  (the command could not be sent)"},
+     ""},
+    {"ReadinessCallFailsSaysTheCommandCouldNotBeSent",
+     RunSetup().Profile({{"faults",
+                   {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "ioctl"}})}}}),
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur ioctl"}, kClosing}),
+     {"\r\n  Unexpected error (the command could not be sent)"},
+     {},
+     {"Update stopped|Unexpected error  (the command could not be sent)"},
+     ""},
+
     // Files a download refuses before sending a piece.
     {"NormalFileShorterThanItsImage",
      RunSetup().Files({{"", Sized(Normal(), 1048575)}}),
@@ -482,6 +505,19 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateScenarioTest, testing::ValuesIn(kScenario
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return info.param.name;
                          });
+
+// With no drive selected the run takes no media-change lock, so it releases none: the handle of
+// an earlier update in the same run is left alone.
+TEST(NoDriveSelected, ReleasesNoLockOfAnEarlierUpdate) {
+    testsupport::TempFolder folder("update_no_drive_after_update");
+    const updatetest::UpdateRun run = updatetest::RunUpdate(
+        folder, RunSetup()
+                    .Profile({{"disc", "loaded"}})
+                    .Script("start\nok\nwait\ntype E:\nstart\nok\nwait\n"));
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    EXPECT_EQ(run.Commands(), Lines({{"mcn off", "open E", "tur 06/29/00", "tur"}, kClosing}));
+    EXPECT_EQ(run.FinalLog(), updatetest::Log({113}));
+}
 
 // The mode-switch block carries only its signature; the rest is what the transfer buffer held:
 // the drive's information block before the download, the last piece of the image after it.
