@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/program_toolkits.h"
+#include "platform/console.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
 #include "platform/window.h"
@@ -23,6 +24,7 @@ int Fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    platform::ConnectStandardStreams();
     const CommandLineAnswer answer =
         AnswerCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
     if (!answer.run) {

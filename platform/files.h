@@ -1,7 +1,7 @@
 #pragma once
 // Files and directory searches as the system uses them. Paths are narrow (UTF-8) texts; the
-// directory separator is '/'. CreateFileA and CloseHandle also serve drives ("\\.\X:"), whose
-// operations live in platform/device.h.
+// directory separator is the system's own. CreateFileA and CloseHandle also serve drives
+// ("\\.\X:"), whose operations live in platform/device.h.
 
 #include "platform/types.h"
 
@@ -19,7 +19,11 @@ constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD MAX_PATH = 260;
+#if defined(_WIN32)
+constexpr char PATH_SEPARATOR = '\\';
+#else
 constexpr char PATH_SEPARATOR = '/';
+#endif
 
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
@@ -35,21 +39,22 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 
 // Directory search. The pattern's last component matches names as the original platform does:
 // letters without regard to case, '?' one character, '*' any run, a trailing ".*" also matching
-// a name with no dot. Names come in the order of their upper-cased bytes; matching directories
-// are returned like files. FindFirstFileA returns INVALID_HANDLE_VALUE when nothing matches or
+// a name with no dot. On Windows the system's own search matches and orders the names; elsewhere
+// they come in the order of their upper-cased bytes. Matching directories are returned like files. FindFirstFileA returns INVALID_HANDLE_VALUE when nothing matches or
 // the directory cannot be read.
 HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
 // Opens an existing file for reading (any other access or disposition fails), or a drive when the
-// path has the form "\\.\X:". A directory cannot be opened. Returns INVALID_HANDLE_VALUE on failure.
+// path has the form "\\.\X:". A directory cannot be opened. Returns INVALID_HANDLE_VALUE on
+// failure.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    void* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 
-BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
-              DWORD* lpNumberOfBytesRead, void* lpOverlapped);
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void* lpOverlapped);
 
 // Moves the file position; returns the new low 32 bits or INVALID_SET_FILE_POINTER.
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,

@@ -4,30 +4,28 @@
 #include "resources/icon_data.h"
 #include "resources/message_catalog.h"
 #include "resources/resource_ids.h"
+#include "resources/version_values.h"
 
 namespace {
 
-constexpr platform::DWORD VOS_NT_WINDOWS32 = 4;
-constexpr platform::DWORD VFT_APP = 1;
-
 const platform::VersionBlock kVersion{
-    .fileVersion = {1, 0, 0, 1},
-    .productVersion = {1, 0, 0, 1},
-    .fileVersionText = "1, 0, 0, 1",
-    .productVersionText = "1, 0, 0, 1",
-    .internalName = "velmtool",
-    .productNameEnglish = "velmtool",
-    .productNameJapanese = "velmtool ｱﾌﾟﾘｹｰｼｮﾝ",
-    .fileDescription = "MRX-270 firmware update tool",
-    .fileFlagsMask = 0x3F,
-    .fileFlags = 0,
-    .fileOS = VOS_NT_WINDOWS32,
-    .fileType = VFT_APP,
-    .fileSubtype = 0,
-    .stringTableKey = "040904b0",
-    .translation = {0x0409, 0x04B0},
-    .originalFilename = "velmtool",
-    .legalCopyright = "",
+    .fileVersion = {VELM_VERSION_NUMBERS},
+    .productVersion = {VELM_VERSION_NUMBERS},
+    .fileVersionText = VELM_VERSION_TEXT,
+    .productVersionText = VELM_VERSION_TEXT,
+    .internalName = VELM_INTERNAL_NAME,
+    .productNameEnglish = VELM_PRODUCT_NAME_ENGLISH,
+    .productNameJapanese = VELM_PRODUCT_NAME_JAPANESE,
+    .fileDescription = VELM_FILE_DESCRIPTION,
+    .fileFlagsMask = VELM_FILE_FLAGS_MASK,
+    .fileFlags = VELM_FILE_FLAGS,
+    .fileOS = VELM_FILE_OS,
+    .fileType = VELM_FILE_TYPE,
+    .fileSubtype = VELM_FILE_SUBTYPE,
+    .stringTableKey = VELM_STRING_TABLE_KEY,
+    .translation = {VELM_TRANSLATION},
+    .originalFilename = VELM_ORIGINAL_FILENAME,
+    .legalCopyright = VELM_LEGAL_COPYRIGHT,
 };
 
 }  // namespace

@@ -10,18 +10,18 @@
 #include "platform/devices/device_backend.h"
 #include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
+#include "platform/handle_table.h"
 #include "platform/memory.h"
-#include "platform/posix/handle_table.h"
 #include "platform/threads.h"
 
 namespace platform::devices {
 namespace {
 
 // The target stays alive while any handle on it is open; the handle goes first.
-class DriveObject : public posix::HandleObject {
+class DriveObject : public handles::HandleObject {
   public:
     DriveObject(std::shared_ptr<DeviceTarget> target, std::unique_ptr<DeviceHandle> device)
-        : HandleObject(posix::HandleKind::Device),
+        : HandleObject(handles::HandleKind::Device),
           target_(std::move(target)),
           device_(std::move(device)) {}
     DeviceHandle& Device() { return *device_; }
@@ -114,9 +114,9 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
     std::unique_ptr<DeviceHandle> device = target ? target->Open(access) : nullptr;
     HANDLE handle = nullptr;
     if (device) {
-        handle = posix::AddHandle(std::make_shared<DriveObject>(target, std::move(device)));
+        handle = handles::AddHandle(std::make_shared<DriveObject>(target, std::move(device)));
     }
-    TraceOpen(t, path, letter, access, posix::HandleNumber(handle), handle != nullptr);
+    TraceOpen(t, path, letter, access, handles::HandleNumber(handle), handle != nullptr);
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
@@ -138,7 +138,7 @@ BOOL QueryRecord(const char* traceEvent, std::uint32_t handle, void* out, DWORD 
 }
 
 void CloseAllDriveHandles() {
-    posix::RemoveAllHandles(posix::HandleKind::Device);
+    handles::RemoveAllHandles(handles::HandleKind::Device);
 }
 
 }  // namespace platform::devices
@@ -148,11 +148,11 @@ namespace platform {
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DWORD nInBufferSize,
                      void* lpOutBuffer, DWORD nOutBufferSize, DWORD* lpBytesReturned, void*) {
     using namespace devices;
-    auto drive = posix::FindHandleAs<DriveObject>(hDevice, posix::HandleKind::Device);
+    auto drive = handles::FindHandleAs<DriveObject>(hDevice, handles::HandleKind::Device);
     if (!drive) {
         return FALSE;
     }
-    std::uint32_t number = posix::HandleNumber(hDevice);
+    std::uint32_t number = handles::HandleNumber(hDevice);
     if (lpBytesReturned != nullptr) {
         *lpBytesReturned = 0;
     }

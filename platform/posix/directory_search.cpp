@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/posix/handle_table.h"
+#include "platform/handle_table.h"
 #include "platform/posix/name_pattern.h"
 
 namespace platform {
 namespace {
 
 // A search reads its directory once, at FindFirstFileA, and hands out the sorted matches.
-class SearchObject : public posix::HandleObject {
+class SearchObject : public handles::HandleObject {
   public:
-    SearchObject() : HandleObject(posix::HandleKind::Search) {}
+    SearchObject() : HandleObject(handles::HandleKind::Search) {}
     std::vector<WIN32_FIND_DATAA> found;
     std::size_t next = 0;
 };
@@ -93,12 +93,12 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData) {
     }
     *lpFindFileData = search->found[0];
     search->next = 1;
-    HANDLE handle = posix::AddHandle(search);
+    HANDLE handle = handles::AddHandle(search);
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* lpFindFileData) {
-    auto search = posix::FindHandleAs<SearchObject>(hFindFile, posix::HandleKind::Search);
+    auto search = handles::FindHandleAs<SearchObject>(hFindFile, handles::HandleKind::Search);
     if (!search || lpFindFileData == nullptr || search->next >= search->found.size()) {
         return FALSE;
     }
@@ -107,7 +107,7 @@ BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* lpFindFileData) {
 }
 
 BOOL FindClose(HANDLE hFindFile) {
-    return posix::RemoveHandle(hFindFile, {posix::HandleKind::Search}) ? TRUE : FALSE;
+    return handles::RemoveHandle(hFindFile, {handles::HandleKind::Search}) ? TRUE : FALSE;
 }
 
 }  // namespace platform

@@ -11,14 +11,14 @@
 #include <system_error>
 
 #include "platform/devices/device_control.h"
-#include "platform/posix/handle_table.h"
+#include "platform/handle_table.h"
 
 namespace platform {
 namespace {
 
-class FileObject : public posix::HandleObject {
+class FileObject : public handles::HandleObject {
   public:
-    explicit FileObject(int fd) : HandleObject(posix::HandleKind::File), fd_(fd) {}
+    explicit FileObject(int fd) : HandleObject(handles::HandleKind::File), fd_(fd) {}
     ~FileObject() override { ::close(fd_); }
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
@@ -79,7 +79,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*,
     if (fd < 0) {
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = posix::AddHandle(std::make_shared<FileObject>(fd));
+    HANDLE handle = handles::AddHandle(std::make_shared<FileObject>(fd));
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
@@ -88,7 +88,7 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
     if (lpNumberOfBytesRead != nullptr) {
         *lpNumberOfBytesRead = 0;
     }
-    auto file = posix::FindHandleAs<FileObject>(hFile, posix::HandleKind::File);
+    auto file = handles::FindHandleAs<FileObject>(hFile, handles::HandleKind::File);
     if (!file || (lpBuffer == nullptr && nNumberOfBytesToRead > 0)) {
         return FALSE;
     }
@@ -114,7 +114,7 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
                      DWORD dwMoveMethod) {
-    auto file = posix::FindHandleAs<FileObject>(hFile, posix::HandleKind::File);
+    auto file = handles::FindHandleAs<FileObject>(hFile, handles::HandleKind::File);
     if (!file) {
         return INVALID_SET_FILE_POINTER;
     }

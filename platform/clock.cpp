@@ -1,13 +1,13 @@
 #include <atomic>
-#include <chrono>
 #include <thread>
 
+#include "platform/native/real_clock.h"
 #include "platform/threads.h"
 
 namespace platform {
 namespace {
 
-const auto g_realOrigin = std::chrono::steady_clock::now();
+const std::uint64_t g_realOrigin = native::MonotonicMillis();
 std::atomic<ClockKind> g_kind{ClockKind::Real};
 std::atomic<std::uint64_t> g_virtualMillis{0};
 
@@ -20,16 +20,14 @@ void Sleep(DWORD dwMilliseconds) {
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+    native::SleepMillis(dwMilliseconds);
 }
 
 std::uint64_t ClockMillis() {
     if (g_kind.load() == ClockKind::Virtual) {
         return g_virtualMillis.load();
     }
-    auto elapsed = std::chrono::steady_clock::now() - g_realOrigin;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return native::MonotonicMillis() - g_realOrigin;
 }
 
 void SetClockKind(ClockKind kind) {

@@ -1,10 +1,11 @@
 #include "platform/memory.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
+
+#include "platform/native/memory_blocks.h"
 
 namespace platform {
 namespace {
@@ -115,12 +116,12 @@ HGLOBAL GlobalAlloc(UINT uFlags, std::size_t dwBytes) {
     if (size > kSpaceEnd - kSpaceStart) {
         return nullptr;
     }
-    void* memory = (uFlags & GMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
+    void* memory = native::AllocateBlock(size, (uFlags & GMEM_ZEROINIT) != 0);
     if (memory == nullptr) {
         return nullptr;
     }
     if (!AddBuffer(reinterpret_cast<std::uintptr_t>(memory), size, true)) {
-        std::free(memory);
+        native::FreeBlock(memory);
         return nullptr;
     }
     return memory;
@@ -152,7 +153,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
         return hMem;
     }
     Forget(buffer);
-    std::free(hMem);
+    native::FreeBlock(hMem);
     return nullptr;
 }
 

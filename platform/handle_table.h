@@ -8,7 +8,7 @@
 
 #include "platform/types.h"
 
-namespace platform::posix {
+namespace platform::handles {
 
 enum class HandleKind { File, Search, Device, Thread };
 
@@ -46,4 +46,4 @@ void RemoveAllHandles(HandleKind kind);
 // The number behind a handle (0 for null and INVALID_HANDLE_VALUE).
 std::uint32_t HandleNumber(HANDLE handle);
 
-}  // namespace platform::posix
+}  // namespace platform::handles

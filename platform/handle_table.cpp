@@ -1,4 +1,4 @@
-#include "platform/posix/handle_table.h"
+#include "platform/handle_table.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 
-namespace platform::posix {
+namespace platform::handles {
 namespace {
 
 // Far more than one run needs, and small enough that a number never looks like a pointer.
@@ -93,14 +93,14 @@ std::uint32_t HandleNumber(HANDLE handle) {
     return NumberOf(handle);
 }
 
-}  // namespace platform::posix
+}  // namespace platform::handles
 
 namespace platform {
 
 // A search is closed by FindClose only, as on the original platform.
 BOOL CloseHandle(HANDLE hObject) {
-    using posix::HandleKind;
-    return posix::RemoveHandle(hObject, {HandleKind::File, HandleKind::Device, HandleKind::Thread})
+    using handles::HandleKind;
+    return handles::RemoveHandle(hObject, {HandleKind::File, HandleKind::Device, HandleKind::Thread})
                ? TRUE
                : FALSE;
 }

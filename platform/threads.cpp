@@ -1,12 +1,11 @@
 #include "platform/threads.h"
 
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <thread>
 #include <utility>
 
-#include "platform/posix/handle_table.h"
+#include "platform/handle_table.h"
+#include "platform/native/native_thread.h"
 
 namespace platform {
 namespace {
@@ -18,9 +17,9 @@ std::mutex g_observerMutex;
 std::function<void()> g_endObserver;
 
 // The handle only names the thread; the thread is detached and never waited on.
-class ThreadObject : public posix::HandleObject {
+class ThreadObject : public handles::HandleObject {
   public:
-    ThreadObject() : HandleObject(posix::HandleKind::Thread) {}
+    ThreadObject() : HandleObject(handles::HandleKind::Thread) {}
 };
 
 void ThreadEnded() {
@@ -43,20 +42,18 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, v
     if (lpStartAddress == nullptr || g_failCreate.load()) {
         return nullptr;
     }
-    HANDLE handle = posix::AddHandle(std::make_shared<ThreadObject>());
+    HANDLE handle = handles::AddHandle(std::make_shared<ThreadObject>());
     if (handle == nullptr) {
         return nullptr;
     }
     DWORD id = g_nextThreadId.fetch_add(1);
     g_running.fetch_add(1);
-    try {
-        std::thread([lpStartAddress, lpParameter] {
+    if (!native::StartDetachedThread([lpStartAddress, lpParameter] {
             lpStartAddress(lpParameter);
             ThreadEnded();
-        }).detach();
-    } catch (const std::exception&) {
+        })) {
         g_running.fetch_sub(1);
-        posix::RemoveHandle(handle, {posix::HandleKind::Thread});
+        handles::RemoveHandle(handle, {handles::HandleKind::Thread});
         return nullptr;
     }
     if (lpThreadId != nullptr) {

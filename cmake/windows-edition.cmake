@@ -1,0 +1,29 @@
+# The Windows edition: velmtool.exe as a program with a window (no console of its own) with its
+# icon, version block and manifest compiled in; the zip for users; a check of what it imports.
+enable_language(RC)
+set(velm_rc_file ${CMAKE_SOURCE_DIR}/resources/windows/velmtool.rc)
+target_sources(velmtool PRIVATE ${velm_rc_file})
+set_source_files_properties(
+  ${velm_rc_file} PROPERTIES
+  COMPILE_OPTIONS "--codepage=65001"
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/windows/velmtool.manifest;${CMAKE_SOURCE_DIR}/resources/velmtool.ico;${CMAKE_SOURCE_DIR}/resources/version_values.h")
+set_target_properties(velmtool PROPERTIES WIN32_EXECUTABLE ON)
+
+# velmtool-<version>-win64.zip: the exe without its debugging sections, and the user's document.
+set(velm_zip ${CMAKE_BINARY_DIR}/velmtool-${PROJECT_VERSION}-win64.zip)
+set(velm_readme ${CMAKE_SOURCE_DIR}/doc/README.TXT)
+add_custom_command(
+  OUTPUT ${velm_zip}
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:velmtool> -DREADME=${velm_readme}
+          -DSTRIP=${CMAKE_STRIP} -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage -DZIP=${velm_zip}
+          -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  DEPENDS velmtool ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  COMMENT "Packing velmtool-${PROJECT_VERSION}-win64.zip")
+add_custom_target(windows-zip DEPENDS ${velm_zip})
+
+if(VELM_BUILD_TESTS)
+  find_program(VELM_MINGW_OBJDUMP ${VELM_MINGW_PREFIX}-objdump REQUIRED)
+  add_test(NAME windows_exe_imports_only_system_dlls
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:velmtool> -DOBJDUMP=${VELM_MINGW_OBJDUMP}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check-windows-imports.cmake)
+endif()

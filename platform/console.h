@@ -1,0 +1,11 @@
+#pragma once
+// Standard input, output and error for a program that the system may start without a console.
+
+namespace platform {
+
+// On Windows a program with a window of its own gets no console: where its starter has one,
+// takes that console for each standard stream that was not handed over (as a file or a pipe).
+// Elsewhere the streams are always there and nothing changes. Call first thing in main.
+void ConnectStandardStreams();
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+// The operating system's own memory behind GlobalAlloc (platform/memory.cpp keeps the books:
+// locks, references, failure injection). Implemented once per system (posix/, win32/).
+
+#include <cstddef>
+
+namespace platform::native {
+
+// A block of size bytes (zero-filled when zeroed), or null; the address is the block's handle.
+void* AllocateBlock(std::size_t size, bool zeroed);
+void FreeBlock(void* block);
+
+}  // namespace platform::native
