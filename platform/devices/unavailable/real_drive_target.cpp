@@ -1,10 +1,21 @@
 #include "platform/devices/device_targets.h"
+#include "platform/devices/system_drives.h"
 
 namespace platform::devices {
 
-// This build reaches no real drive yet: a letter can stand for a simulated drive only.
-std::unique_ptr<DeviceTarget> MakeScsiGenericTarget(const std::string&, std::string& error) {
-    error = "real drives are not supported by this build";
+// A build with no backend for the system's drives: no drive is offered by default, and a letter
+// can stand for a simulated drive only.
+
+std::vector<SystemDrive> ListSystemDrives() {
+    return {};
+}
+
+bool IsSystemDrivePath(std::string_view) {
+    return false;
+}
+
+std::unique_ptr<DeviceTarget> MakeSystemDriveTarget(const std::string&, std::string& error) {
+    error = "this build reaches no real drive";
     return nullptr;
 }
 
