@@ -10,7 +10,7 @@ namespace {
 constexpr int EXIT_BAD_ARGUMENT = 2;
 constexpr std::size_t kLongestQuote = 40;
 
-constexpr const char* kHelp =
+constexpr const char* kHelpStart =
     "Usage: velmtool [--help | --version]\n"
     "Rewrites the firmware of a Halvern MRX-270 DVD-RW drive. Start it in the folder\n"
     "that holds the firmware files (Q47??1*.*), pick the drive and the file, and\n"
@@ -21,10 +21,12 @@ constexpr const char* kHelp =
     "  --version    show the version and exit\n"
     "\n"
     "Environment:\n"
-    "  VELM_DRIVES      drive letters, comma-separated: E=/dev/sr0 (a real drive) or\n"
-    "                   E=sim:PROFILE.json (a simulated drive); unset: every drive\n"
-    "                   the system has; empty: no drive\n"
-    "  VELM_UI          qt or headless; unset: the window where a display can be\n"
+    "  VELM_DRIVES      drive letters, comma-separated: E=DEVICE (a real drive, such\n"
+    "                   as /dev/sr0) or E=sim:PROFILE.json (a simulated drive);\n"
+    "                   unset: every drive the system has; empty: no drive\n";
+
+constexpr const char* kHelpEnd =
+    " or headless; unset: the window where a display can be\n"
     "                   reached, the terminal elsewhere\n"
     "  VELM_SCRIPT      headless: a file of the person's actions (select N,\n"
     "                   open PATH, start, ok, cancel, about, wait, close); unset:\n"
@@ -62,11 +64,14 @@ std::string VersionLine() {
 
 }  // namespace
 
-CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments) {
+CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
+                                    const WindowToolkit& window) {
     for (const char* argument : arguments) {
         const std::string_view text = argument != nullptr ? argument : "";
         if (Abbreviates(text, "--help")) {
-            return {.run = false, .exitStatus = 0, .output = kHelp, .error = ""};
+            const std::string help =
+                std::string(kHelpStart) + "  VELM_UI          " + window.name + kHelpEnd;
+            return {.run = false, .exitStatus = 0, .output = help, .error = ""};
         }
         if (Abbreviates(text, "--version")) {
             return {.run = false, .exitStatus = 0, .output = VersionLine(), .error = ""};

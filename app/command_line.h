@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "app/toolkit_choice.h"
+
 struct CommandLineAnswer {
     bool run = true;     // no argument: the dialog opens as always
     int exitStatus = 0;  // the program's status when it does not run
@@ -14,5 +16,6 @@ struct CommandLineAnswer {
 
 // Answers the arguments after the program's name, in order: the first --help or --version (or an
 // unambiguous abbreviation, as GNU programs take them) is answered; any other argument before it
-// is refused with status 2.
-CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments);
+// is refused with status 2. The help names the platform's window as VELM_UI calls it.
+CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
+                                    const WindowToolkit& window);

@@ -25,8 +25,9 @@ int Fail(const std::string& line) {
 
 int main(int argc, char* argv[]) {
     platform::ConnectStandardStreams();
-    const CommandLineAnswer answer =
-        AnswerCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+    const ProgramToolkits toolkits = ThisProgramsToolkits();
+    const CommandLineAnswer answer = AnswerCommandLine(
+        std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0), toolkits.window);
     if (!answer.run) {
         std::fputs(answer.output.c_str(), stdout);
         std::fputs(answer.error.c_str(), stderr);
@@ -42,7 +43,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
     }
 
-    const ProgramToolkits toolkits = ThisProgramsToolkits();
     const char* requested = std::getenv("VELM_UI");
     ToolkitChoice choice;
     std::string notice;

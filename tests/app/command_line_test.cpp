@@ -14,8 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const WindowToolkit kQtWindow{"qt", "the Qt window"};
+
 CommandLineAnswer Answer(const std::vector<const char*>& arguments) {
-    return AnswerCommandLine(arguments);
+    return AnswerCommandLine(arguments, kQtWindow);
 }
 
 struct CommandLineCase {
@@ -87,6 +89,16 @@ TEST(CommandLine, WithoutArgumentsTheProgramRuns) {
     EXPECT_TRUE(answer.run);
     EXPECT_TRUE(answer.output.empty());
     EXPECT_TRUE(answer.error.empty());
+}
+
+TEST(CommandLine, HelpNamesThePlatformsWindowAsVelmUiCallsIt) {
+    const std::string onLinux = Answer({"--help"}).output;
+    const std::string onWindows = AnswerCommandLine(std::vector<const char*>{"--help"},
+                                                    WindowToolkit{"win32", "the Win32 window"})
+                                      .output;
+    EXPECT_NE(onLinux.find("  VELM_UI          qt or headless;"), std::string::npos) << onLinux;
+    EXPECT_NE(onWindows.find("  VELM_UI          win32 or headless;"), std::string::npos)
+        << onWindows;
 }
 
 TEST(CommandLine, HelpFitsATerminalOfEightyColumns) {
