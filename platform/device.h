@@ -86,8 +86,9 @@ static_assert(sizeof(PREVENT_MEDIA_REMOVAL) == 1);
 
 // IOCTL_SCSI_PASS_THROUGH_DIRECT: input and output are the same block (at least the 44-byte
 // record; the sense bytes land at SenseInfoOffset inside the output buffer). Succeeds when the
-// request reached the device, whatever its SCSI status; ScsiStatus, SenseInfoLength and the sense
-// bytes are written back. Fails when the handle is not an open drive, the DataBuffer reference is
+// request reached the device, whatever its SCSI status; ScsiStatus, SenseInfoLength, the sense
+// bytes and DataTransferLength (the data bytes actually moved; 0 after a failed call) are written
+// back. Fails when the handle is not an open drive, the DataBuffer reference is
 // unknown or too short, or the transport failed.
 // IOCTL_SCSI_GET_CAPABILITIES / IOCTL_SCSI_GET_ADDRESS: output only, the record above.
 // IOCTL_STORAGE_MCN_CONTROL: input one PREVENT_MEDIA_REMOVAL byte, non-zero switches the drive's

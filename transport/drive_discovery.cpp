@@ -73,7 +73,8 @@ int CloseDrive() {
 }
 
 int IsSupportedDrive() {
-    if (Inquiry() != 0) {
+    // An answer too short to carry the identification has not told which device this is.
+    if (Inquiry() != 0 || !InquiryAnswerReaches(IDENTIFICATION_OFFSET + IDENTIFICATION_SIZE)) {
         return -1;
     }
     // Slot 1 is all zeros and is compared like slot 0: a device reporting a blank identity matches.
@@ -103,8 +104,12 @@ void ListSupportedDrives() {
             CloseDrive();
             continue;
         }
-        std::memcpy(entry + ENTRY_IDENTITY_OFFSET, g_InquiryData + IDENTIFICATION_OFFSET,
-                    LISTED_IDENTITY_SIZE);
+        // A revision the answer did not carry stays unknown (empty), never an earlier drive's.
+        const std::size_t listed =
+            InquiryAnswerReaches(IDENTIFICATION_OFFSET + LISTED_IDENTITY_SIZE)
+                ? LISTED_IDENTITY_SIZE
+                : IDENTIFICATION_SIZE;
+        std::memcpy(entry + ENTRY_IDENTITY_OFFSET, g_InquiryData + IDENTIFICATION_OFFSET, listed);
         // Inserted at an explicit position so that the sorted list keeps item i as entry i.
         SendToDriveList(driveList, platform::CB_INSERTSTRING, static_cast<platform::WPARAM>(count),
                         reinterpret_cast<platform::LPARAM>(entry));

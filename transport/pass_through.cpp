@@ -1,5 +1,6 @@
 #include "transport/pass_through.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -11,6 +12,9 @@ PassThroughBlock g_PassThroughBlock;
 unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
 
 namespace {
+
+// Bytes of g_InquiryData that the last INQUIRY's own answer filled; 0 after a failure.
+std::size_t s_inquiryAnswerLength = 0;
 
 constexpr platform::UCHAR OP_TEST_UNIT_READY = 0x00;
 constexpr platform::UCHAR OP_INQUIRY = 0x12;
@@ -103,7 +107,17 @@ int Inquiry() {
         PrepareBlock(OP_INQUIRY, platform::SCSI_IOCTL_DATA_IN, INQUIRY_DATA_SIZE,
                      SHORT_TIMEOUT_SECONDS, InquiryDataReference());
     spt.Cdb[4] = INQUIRY_DATA_SIZE;
-    return SendBlock();
+    const int result = SendBlock();
+    // A failed call's count is not trusted: some platforms leave the requested length there.
+    s_inquiryAnswerLength =
+        result == CMD_RESULT_GOOD
+            ? std::min<std::size_t>(g_PassThroughBlock.Spt.DataTransferLength, INQUIRY_DATA_SIZE)
+            : 0;
+    return result;
+}
+
+bool InquiryAnswerReaches(std::size_t end) {
+    return s_inquiryAnswerLength >= end;
 }
 
 int TestUnitReady() {

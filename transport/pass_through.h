@@ -26,6 +26,9 @@ extern unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
 
 // INQUIRY for 96 bytes into g_InquiryData; bytes the drive does not return keep their old values.
 int Inquiry();
+// True when the last INQUIRY succeeded and its own answer reached byte `end` of g_InquiryData
+// (exclusive). Whatever an earlier INQUIRY left past its answer must decide nothing.
+bool InquiryAnswerReaches(std::size_t end);
 int TestUnitReady();
 // READ BUFFER / WRITE BUFFER: bufferId and mode use their low 8 bits, offset its low 24, the CDB
 // carries length's low 16 bits. A dataBuffer that the platform cannot resolve for length bytes

@@ -117,10 +117,19 @@ bool IsKernelEdition(const FirmwareHeader& header) {
     return edition == "TOLVEX  " || edition == "ULMOR   ";
 }
 
+// True when the INQUIRY just sent succeeded and its own answer holds the revision: bytes an earlier
+// INQUIRY left in g_InquiryData (maybe another drive's) must decide nothing.
+bool RevisionArrived(int inquiryResult) {
+    return inquiryResult == CMD_RESULT_GOOD && InquiryAnswerReaches(INQUIRY_TEXT_END);
+}
+
 // Decides whether the drive's kernel part must be written first (g_bKernelUpdate); false when the
-// kernel state could not be read, which has been reported.
-bool DecideKernelUpdate() {
-    Inquiry();
+// drive's revision or kernel state could not be read, which has been reported.
+bool DecideKernelUpdate(CUpdaterDlg& dlg) {
+    if (!RevisionArrived(Inquiry())) {
+        dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
+        return false;
+    }
     const std::string revision = TerminatedRevision();
     if (revision == REVISION_CALLING_FOR_KERNEL) {
         g_bKernelUpdate = 1;
@@ -147,9 +156,9 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath) {
 }
 
 void ReportNewRevision(CUpdaterDlg& dlg) {
-    const int result = Inquiry();
+    const bool arrived = RevisionArrived(Inquiry());
     const std::string revision = TerminatedRevision();
-    if (result != CMD_RESULT_GOOD) {
+    if (!arrived) {
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
     } else if (revision != REVISION_KERNEL_ONLY) {
         dlg.AppendLogString(IDS_LOG_COMPLETE);
@@ -218,7 +227,7 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
                               IDS_LOG_DOWNGRADE_REFUSED, MB_OK);
             return EndUpdate(dlg);
         }
-        if (!DecideKernelUpdate()) {
+        if (!DecideKernelUpdate(dlg)) {
             return EndUpdate(dlg);
         }
     }

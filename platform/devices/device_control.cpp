@@ -35,7 +35,8 @@ class DriveObject : public handles::HandleObject {
 constexpr std::size_t kBlockSize = sizeof(SCSI_PASS_THROUGH_DIRECT);
 
 // The pass-through: the request block is read from the input, carried out on the drive, and its
-// status, sense length and sense bytes are written into the output buffer.
+// status, sense length, sense bytes and the count of data bytes moved are written into the output
+// buffer. A call that fails moved nothing: its DataTransferLength reads 0.
 BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD inSize, void* out,
                  DWORD outSize, DWORD* bytesReturned) {
     std::uint64_t t = ClockMillis();
@@ -51,6 +52,7 @@ BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD
     auto* result = static_cast<SCSI_PASS_THROUGH_DIRECT*>(out);
     result->ScsiStatus = 0;
     result->SenseInfoLength = 0;
+    result->DataTransferLength = 0;
 
     void* data = nullptr;
     bool sound =
@@ -86,6 +88,7 @@ BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD
     }
     result->ScsiStatus = outcome.status;
     result->SenseInfoLength = senseLength;
+    result->DataTransferLength = moved;
     if (bytesReturned != nullptr) {
         *bytesReturned = senseLength == 0 ? kBlockSize : block.SenseInfoOffset + senseLength;
     }

@@ -44,6 +44,13 @@ simdrive::DriveProfile Identity(const std::string& vendor, const std::string& pr
     return profile;
 }
 
+// A drive whose INQUIRY answer ends after `length` bytes.
+simdrive::DriveProfile AnswerOf(std::uint32_t length) {
+    simdrive::DriveProfile profile = QuietProfile();
+    profile.inquiryLength = length;
+    return profile;
+}
+
 simdrive::FaultRule FailInquiry(std::uint32_t skip) {
     simdrive::FaultRule rule;
     rule.command = simdrive::FaultCommand::Inquiry;
@@ -184,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"all_zero_identity_matches_the_empty_slot",
                      Identity(std::string(8, '\0'), std::string(16, '\0')), 1},
         IdentityCase{"zero_vendor_only", Identity(std::string(8, '\0'), "DVD-RW  MRX-270 "), 0},
-        IdentityCase{"inquiry_fails", FailingInquiry(), -1}),
+        IdentityCase{"inquiry_fails", FailingInquiry(), -1},
+        // Bytes past a short answer are an earlier device's: they identify nothing.
+        IdentityCase{"answer_ends_inside_the_identification", AnswerOf(31), -1},
+        IdentityCase{"answer_ends_after_the_identification", AnswerOf(32), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs discovery inside a shown main window, as its initialisation does, and returns what a
@@ -288,6 +298,20 @@ TEST_F(ListSupportedDrivesTest, SkippedLettersGiveUpTheirEntries) {
     EXPECT_EQ(Hex(g_DriveList[0], 31), "473a20" + std::string(48, '0') + Hex("0.90", 4));
     EXPECT_EQ(Entry(1), ListedEntry("K: " + SUPPORTED_TEXT + "1.30"));
     ExpectNoHandleLeftOpen(Trace());
+}
+
+// An answer that ends before the revision lists the drive without one, never with the revision
+// that the drive examined before it left in the INQUIRY data.
+TEST_F(ListSupportedDrivesTest, AnAnswerWithoutRevisionListsNone) {
+    PutDrive('D', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.20"));
+    PutDrive('E', AnswerOf(32));
+
+    const Strings seen = Discover();
+
+    EXPECT_EQ(seen, (Strings{"list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
+                             "list insert 1 E: " + SUPPORTED_TEXT, "list select 0",
+                             "text 1008 1.20"}));
+    EXPECT_EQ(Entry(1), ListedEntry("E: " + SUPPORTED_TEXT));
 }
 
 TEST_F(ListSupportedDrivesTest, NoSupportedDriveLeavesTheListEmpty) {

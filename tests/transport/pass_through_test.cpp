@@ -122,7 +122,9 @@ TEST_P(CommandBlockTest, BlockAndCdbAsSent) {
     EXPECT_EQ(spt.CdbLength, 12);
     EXPECT_EQ(spt.DataIn, c.dataIn);
     EXPECT_EQ(Hex(spt.Reserved, 3), "000000");
-    EXPECT_EQ(spt.DataTransferLength, c.transferLength);
+    const simdrive::CommandRecord received = drive->CommandLog().back();
+    EXPECT_EQ(received.dataLength, c.transferLength);
+    EXPECT_EQ(spt.DataTransferLength, received.transferred) << "written back: the bytes moved";
     EXPECT_EQ(spt.TimeOutValue, c.timeoutSeconds);
     EXPECT_EQ(spt.DataBuffer, platform::BufferReference(c.dataBuffer()));
     EXPECT_NE(spt.DataBuffer, 0u);
@@ -155,6 +157,9 @@ TEST_F(PassThroughTest, ShortInquiryKeepsTheOlderBytes) {
 
     EXPECT_EQ(Bytes(g_InquiryData + 8, 24), "SHORTVNDONLY32BYTESHERE ");
     EXPECT_EQ(Hex(g_InquiryData + 32, 64), Hex(before + 32, 64));
+    // The older bytes are there, but nothing may take them for this drive's answer.
+    EXPECT_TRUE(InquiryAnswerReaches(32));
+    EXPECT_FALSE(InquiryAnswerReaches(33));
 }
 
 TEST_F(PassThroughTest, ShortReadBufferLeavesZerosAndNothingBeyondTheLength) {

@@ -186,47 +186,24 @@ TEST_F(DeviceControlTest, PassThroughCarriesTheRequestAndWritesBackStatusAndSens
         std::uint8_t status;
         std::uint8_t senseLength;
         platform::devices::DataDirection direction;
+        std::uint32_t transferred;  // DataTransferLength written back
     };
     using platform::devices::DataDirection;
     const Case cases[] = {
-        {"good data-in", 48, 1, {true, 0, 0, 48}, "", true, 0, 0, DataDirection::In},
+        {"good data-in", 48, 1, {true, 0, 0, 48}, "", true, 0, 0, DataDirection::In, 48},
+        {"short data-in: only the bytes that came",
+         48, 1, {true, 0, 0, 20}, "", true, 0, 0, DataDirection::In, 20},
+        {"a drive claiming more than asked moved no more than asked",
+         48, 1, {true, 0, 0, 100}, "", true, 0, 0, DataDirection::In, 48},
         {"check condition with sense",
-         48,
-         1,
-         {true, 2, 18, 0},
-         checkSense,
-         true,
-         2,
-         18,
-         DataDirection::In},
+         48, 1, {true, 2, 18, 0}, checkSense, true, 2, 18, DataDirection::In, 0},
         {"more sense than asked for is cut",
-         48,
-         1,
-         {true, 2, 30, 0},
-         checkSense,
-         true,
-         2,
-         18,
-         DataDirection::In},
+         48, 1, {true, 2, 30, 0}, checkSense, true, 2, 18, DataDirection::In, 0},
         {"check condition without sense",
-         0,
-         1,
-         {true, 2, 0, 0},
-         "",
-         true,
-         2,
-         0,
-         DataDirection::None},
-        {"data-out", 256, 0, {true, 0, 0, 256}, "", true, 0, 0, DataDirection::Out},
-        {"transport failure: no status, no sense",
-         48,
-         1,
-         {false, 2, 18, 0},
-         checkSense,
-         false,
-         0,
-         0,
-         DataDirection::In},
+         0, 1, {true, 2, 0, 0}, "", true, 2, 0, DataDirection::None, 0},
+        {"data-out", 256, 0, {true, 0, 0, 256}, "", true, 0, 0, DataDirection::Out, 256},
+        {"transport failure: no status, no sense, no data",
+         48, 1, {false, 2, 18, 48}, checkSense, false, 0, 0, DataDirection::In, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -241,6 +218,7 @@ TEST_F(DeviceControlTest, PassThroughCarriesTheRequestAndWritesBackStatusAndSens
         EXPECT_EQ(Send(drive, block), row.succeeds ? TRUE : FALSE);
         EXPECT_EQ(block.Spt.ScsiStatus, row.status);
         EXPECT_EQ(block.Spt.SenseInfoLength, row.senseLength);
+        EXPECT_EQ(block.Spt.DataTransferLength, row.transferred);
         ASSERT_EQ(state->executed, executedBefore + 1);
         const auto& request = state->lastRequest;
         EXPECT_EQ(request.direction, row.direction);
@@ -273,7 +251,7 @@ TEST_F(DeviceControlTest, AnOutputApartFromTheInputGetsTheRecordStatusAndSense) 
                                 sizeof out, &returned, nullptr));
     EXPECT_EQ(out.Spt.ScsiStatus, 2);
     EXPECT_EQ(out.Spt.SenseInfoLength, 18);
-    EXPECT_EQ(out.Spt.DataTransferLength, 48u);
+    EXPECT_EQ(out.Spt.DataTransferLength, 0u) << "a check condition moved no data";
     EXPECT_EQ(std::memcmp(out.Spt.Cdb, in.Spt.Cdb, 16), 0);
     EXPECT_EQ(std::vector<std::uint8_t>(out.SenseBuffer, out.SenseBuffer + 18), state->sense);
     EXPECT_EQ(in.Spt.ScsiStatus, 0) << "the input is left alone";
