@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/program_toolkits.h"
+#include "app/script_words.h"
 #include "platform/console.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
         return Fail(error);
     }
     platform::RegisterResources(ProgramResources());
+    platform::headless::RegisterScriptWords(ProgramScriptWords());
     for (const std::string& warning : platform::PlatformStartupWarnings()) {
         std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
     }

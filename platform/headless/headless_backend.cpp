@@ -7,46 +7,17 @@
 namespace platform::headless {
 namespace {
 
-// Controls that the scripted person's actions name.
-constexpr int kOpenFileButton = 1001;
-constexpr int kStartButton = 1003;
-constexpr UINT kAboutCommand = 16;
-
 std::string ActionText(const Action& action) {
-    switch (action.kind) {
-        case ActionKind::Select:
-            return "select " + std::to_string(action.number);
-        case ActionKind::Type:
-            return "type " + action.text;
-        case ActionKind::Open:
-            return "open " + action.text;
-        case ActionKind::OpenCancel:
-            return "open-cancel";
-        case ActionKind::Start:
-            return "start";
-        case ActionKind::Ok:
-            return "ok";
-        case ActionKind::Cancel:
-            return "cancel";
-        case ActionKind::About:
-            return "about";
-        case ActionKind::SysCommand:
-            return "syscommand " + std::to_string(action.number);
-        case ActionKind::Close:
-            return "close";
-        case ActionKind::Wait:
-            return "wait";
+    switch (action.word.gesture) {
+        case Gesture::Select:
+        case Gesture::AnyCommand:
+            return action.word.word + " " + std::to_string(action.number);
+        case Gesture::Type:
+        case Gesture::OpenFile:
+            return action.word.word + " " + action.text;
+        default:
+            return action.word.word;
     }
-    return {};
-}
-
-HWND FirstComboBox(HWND dialog) {
-    for (auto& control : dialog->children) {
-        if (control->kind == WindowKind::ComboBox) {
-            return control.get();
-        }
-    }
-    return nullptr;
 }
 
 // What a file dialog hands back: a full path, as a real one would.
@@ -189,9 +160,9 @@ std::optional<int> HeadlessBackend::NextAnswer(int fallback) {
         case ActionSource::State::Ready:
             break;
     }
-    if (next.kind == ActionKind::Ok || next.kind == ActionKind::Cancel) {
+    if (next.word.gesture == Gesture::Ok || next.word.gesture == Gesture::Cancel) {
         m_actions->Take();
-        return next.kind == ActionKind::Ok ? IDOK : IDCANCEL;
+        return next.word.gesture == Gesture::Ok ? IDOK : IDCANCEL;
     }
     return fallback;
 }
@@ -296,54 +267,61 @@ void HeadlessBackend::Perform(const Action& action, HWND dialog) {
     if (m_view) {
         m_view->Note(ActionText(action));
     }
-    switch (action.kind) {
-        case ActionKind::Select:
-        case ActionKind::Type: {
-            HWND combo = FirstComboBox(dialog);
-            if (combo == nullptr) {
-                Refuse(action, "the dialog has no drive list");
-            } else if (!combo->enabled) {
-                Refuse(action, "the drive list is disabled");
-            } else if (action.kind == ActionKind::Type) {
-                TypeText(combo, action.text);
-            } else if (!SelectItem(combo, static_cast<int>(action.number))) {
-                Refuse(action,
-                       "the drive list has " + std::to_string(combo->items.size()) + " items");
+    const ScriptWord& word = action.word;
+    switch (word.gesture) {
+        case Gesture::Select:
+        case Gesture::Type: {
+            HWND list = GetDlgItem(dialog, word.control);
+            if (list == nullptr || list->kind != WindowKind::ComboBox) {
+                Refuse(action, "the dialog has no " + word.controlName);
+            } else if (!list->enabled) {
+                Refuse(action, "the " + word.controlName + " is disabled");
+            } else if (word.gesture == Gesture::Type) {
+                TypeText(list, action.text);
+            } else if (!SelectItem(list, static_cast<int>(action.number))) {
+                Refuse(action, "the " + word.controlName + " has " +
+                                   std::to_string(list->items.size()) + " items");
             }
             break;
         }
-        case ActionKind::Open:
-        case ActionKind::OpenCancel:
+        case Gesture::OpenFile:
+        case Gesture::CancelFile:
             m_fileAnswer.emplace();
-            if (action.kind == ActionKind::Open) {
+            if (word.gesture == Gesture::OpenFile) {
                 *m_fileAnswer = FullPath(action.text);
             }
-            if (!ClickButton(GetDlgItem(dialog, kOpenFileButton))) {
-                Refuse(action, "the Open firmware file button is disabled");
-            }
+            Click(action, dialog);
             m_fileAnswer.reset();
             break;
-        case ActionKind::Start:
-            if (!ClickButton(GetDlgItem(dialog, kStartButton))) {
-                Refuse(action, "the Start button is disabled");
-            }
+        case Gesture::Click:
+            Click(action, dialog);
             break;
-        case ActionKind::Ok:
-        case ActionKind::Cancel:
+        case Gesture::Ok:
+        case Gesture::Cancel:
             Refuse(action, "no message box is open");
             break;
-        case ActionKind::About:
-            SendSystemCommand(dialog, kAboutCommand);
+        case Gesture::SystemCommand:
+            SendSystemCommand(dialog, word.command);
             break;
-        case ActionKind::SysCommand:
+        case Gesture::AnyCommand:
             SendSystemCommand(dialog, action.number);
             break;
-        case ActionKind::Close:
+        case Gesture::Close:
             SendCancelCommand(dialog);
             break;
-        case ActionKind::Wait:
+        case Gesture::Wait:
             m_waiting = true;
             break;
+    }
+}
+
+void HeadlessBackend::Click(const Action& action, HWND dialog) {
+    const ScriptWord& word = action.word;
+    HWND button = GetDlgItem(dialog, word.control);
+    if (button == nullptr || button->kind != WindowKind::Button) {
+        Refuse(action, "the dialog has no " + word.controlName);
+    } else if (!ClickButton(button)) {
+        Refuse(action, "the " + word.controlName + " is disabled");
     }
 }
 

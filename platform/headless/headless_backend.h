@@ -59,6 +59,8 @@ class HeadlessBackend : public WindowBackend {
     bool TryAnswerBox();
     IdleResult CloseAtEnd(OpenDialog& top);
     void Perform(const Action& action, HWND dialog);
+    // Clicks the action's button, or says why a person could not.
+    void Click(const Action& action, HWND dialog);
     void Refuse(const Action& action, const std::string& why);
 
     std::unique_ptr<ActionSource> m_actions;

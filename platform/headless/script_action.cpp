@@ -5,25 +5,6 @@
 namespace platform::headless {
 namespace {
 
-struct ActionName {
-    std::string_view word;
-    ActionKind kind;
-};
-
-constexpr ActionName kNames[] = {
-    {"select", ActionKind::Select},
-    {"type", ActionKind::Type},
-    {"open", ActionKind::Open},
-    {"open-cancel", ActionKind::OpenCancel},
-    {"start", ActionKind::Start},
-    {"ok", ActionKind::Ok},
-    {"cancel", ActionKind::Cancel},
-    {"about", ActionKind::About},
-    {"syscommand", ActionKind::SysCommand},
-    {"close", ActionKind::Close},
-    {"wait", ActionKind::Wait},
-};
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -54,10 +35,6 @@ bool ParseNumber(std::string_view text, bool allowHex, UINT& value) {
 
 }  // namespace
 
-const char* const kActionList =
-    "select N, type TEXT, open PATH, open-cancel, start, ok, cancel, about, syscommand N, close, "
-    "wait";
-
 bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::string& error) {
     action.reset();
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
@@ -69,50 +46,50 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
     }
     const std::size_t wordEnd = std::min(trimmed.find_first_of(" \t"), trimmed.size());
     const std::string_view word = trimmed.substr(0, wordEnd);
-    // The text of "type" is kept as typed, blanks included; only the one separating blank goes.
+    // A typed text is kept as it is, blanks included; only the one separating blank goes.
     const std::string_view rest =
         wordEnd < trimmed.size() ? line.substr(line.find(word) + wordEnd + 1) : std::string_view();
     const std::string_view argument = Trim(rest);
 
-    const ActionName* name = nullptr;
-    for (const ActionName& candidate : kNames) {
-        if (candidate.word == word) {
-            name = &candidate;
+    const ScriptWord* known = nullptr;
+    for (const ScriptWord& candidate : ScriptWords()) {
+        if (known == nullptr && candidate.word == word) {
+            known = &candidate;
         }
     }
-    if (name == nullptr) {
-        error = "unknown action \"" + std::string(word) + "\"; the actions are " + kActionList;
+    if (known == nullptr) {
+        error = "unknown action \"" + std::string(word) + "\"; the actions are " + ScriptWordList();
         return false;
     }
     Action parsed;
-    parsed.kind = name->kind;
-    switch (name->kind) {
-        case ActionKind::Select:
+    parsed.word = *known;
+    switch (known->gesture) {
+        case Gesture::Select:
             if (!ParseNumber(argument, false, parsed.number) || parsed.number > 0x7FFFFFFF) {
-                error = "select needs an item number (0, 1, ...), not \"" + std::string(argument) +
-                        "\"";
-                return false;
-            }
-            break;
-        case ActionKind::SysCommand:
-            if (!ParseNumber(argument, true, parsed.number)) {
-                error = "syscommand needs a command number (decimal or 0x...), not \"" +
+                error = known->word + " needs an item number (0, 1, ...), not \"" +
                         std::string(argument) + "\"";
                 return false;
             }
             break;
-        case ActionKind::Type:
+        case Gesture::AnyCommand:
+            if (!ParseNumber(argument, true, parsed.number)) {
+                error = known->word + " needs a command number (decimal or 0x...), not \"" +
+                        std::string(argument) + "\"";
+                return false;
+            }
+            break;
+        case Gesture::Type:
             parsed.text = std::string(rest);
             break;
-        case ActionKind::Open:
+        case Gesture::OpenFile:
             if (argument.empty()) {
-                error = "open needs the path of a file";
+                error = known->word + " needs the path of a file";
                 return false;
             }
             // A file name holds no NUL: the path opened would end there while the rest still
             // decided the version shown.
             if (argument.find('\0') != std::string_view::npos) {
-                error = "open: a path cannot hold a NUL byte";
+                error = known->word + ": a path cannot hold a NUL byte";
                 return false;
             }
             parsed.text = std::string(argument);

@@ -1,38 +1,22 @@
 #pragma once
-// The scripted person's actions, one a line: parsing and checking.
+// The scripted person's actions, one a line in the registered words: parsing and checking.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/script_words.h"
 #include "platform/types.h"
 
 namespace platform::headless {
 
-enum class ActionKind {
-    Select,
-    Type,
-    Open,
-    OpenCancel,
-    Start,
-    Ok,
-    Cancel,
-    About,
-    SysCommand,
-    Close,
-    Wait
-};
-
 struct Action {
-    ActionKind kind = ActionKind::Wait;
-    UINT number = 0;   // select: the item; syscommand: the command
-    std::string text;  // type: the text; open: the path
+    ScriptWord word;   // the registered word the line begins with
+    UINT number = 0;   // Select: the item; AnyCommand: the command
+    std::string text;  // Type: the text; OpenFile: the path
     int line = 0;      // 1-based line of the script
 };
-
-// The actions as a person reads them in an error message.
-extern const char* const kActionList;
 
 // Parses one line (without its line break). True with action empty for a blank line or a
 // comment; false with error set ("unknown action ...") for a bad line.

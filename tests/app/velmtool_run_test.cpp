@@ -248,3 +248,28 @@ TEST_F(VelmtoolRun, BadConfigurationEndsWithOneLineAndStatusTwo) {
 }
 
 }  // namespace
+
+TEST_F(VelmtoolRun, ScriptActionsNameTheProgramsControls) {
+    AddDrive("D", {{"revision", "1.20"}});
+    struct Case {
+        const char* name;
+        const char* script;
+        int exitStatus;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an item past the drive list's end", "select 1\nclose\n", 0,
+         "line 1: select 1: the drive list has 1 items; nothing happens\n"},
+        {"an answer with no box open", "ok\nclose\n", 0,
+         "line 1: ok: no message box is open; nothing happens\n"},
+        {"an unknown action lists the program's actions", "start\npress 3\n", 2,
+         "line 2: unknown action \"press\"; the actions are select N, type TEXT, open PATH, "
+         "open-cancel, start, ok, cancel, about, syscommand N, close, wait"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = RunProgram(Options(row.script));
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        EXPECT_NE(run.standardError.find(row.error), std::string::npos) << run.standardError;
+    }
+}

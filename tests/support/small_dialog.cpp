@@ -1,5 +1,7 @@
 #include "tests/support/small_dialog.h"
 
+#include "platform/headless/script_words.h"
+
 namespace testsupport {
 namespace {
 
@@ -48,6 +50,23 @@ const ResourceTable kResources{kDialogs, kCatalog, {}, nullptr};
 
 void RegisterSmallDialogResources() {
     platform::RegisterResources(kResources);
+}
+
+void RegisterSmallDialogScriptWords() {
+    using platform::headless::Gesture;
+    platform::headless::RegisterScriptWords({
+        {"select", Gesture::Select, kSmallDriveList, 0, "drive list"},
+        {"type", Gesture::Type, kSmallDriveList, 0, "drive list"},
+        {"open", Gesture::OpenFile, kSmallOpenButton, 0, "Open button"},
+        {"open-cancel", Gesture::CancelFile, kSmallOpenButton, 0, "Open button"},
+        {"start", Gesture::Click, kSmallStartButton, 0, "Start button"},
+        {"ok", Gesture::Ok, 0, 0, ""},
+        {"cancel", Gesture::Cancel, 0, 0, ""},
+        {"about", Gesture::SystemCommand, 0, kSmallAboutCommand, ""},
+        {"syscommand", Gesture::AnyCommand, 0, 0, ""},
+        {"close", Gesture::Close, 0, 0, ""},
+        {"wait", Gesture::Wait, 0, 0, ""},
+    });
 }
 
 VELM_BEGIN_MESSAGE_MAP(SmallDialog, platform::CDialog)

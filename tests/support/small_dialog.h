@@ -25,6 +25,10 @@ constexpr platform::UINT kSmallAboutCommand = 16;
 // Registers the layouts 500 and 501 and a catalog with text 101 (the about item).
 void RegisterSmallDialogResources();
 
+// Registers the headless script's words for the small dialog: select, type, open, open-cancel,
+// start, ok, cancel, about, syscommand, close, wait.
+void RegisterSmallDialogScriptWords();
+
 class SmallAboutBox : public platform::CDialog {
   public:
     SmallAboutBox() : CDialog(kSmallAboutLayout) {}

@@ -79,7 +79,10 @@ struct Worker {
 
 class HeadlessRun : public ::testing::Test {
   protected:
-    void SetUp() override { testsupport::RegisterSmallDialogResources(); }
+    void SetUp() override {
+        testsupport::RegisterSmallDialogResources();
+        testsupport::RegisterSmallDialogScriptWords();
+    }
     void TearDown() override {
         SetWindowBackend(nullptr);
         // Workers end before the dialog does; make sure none outlives its test.

@@ -7,6 +7,7 @@
 
 #include "platform/window/window_backend.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/small_dialog.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 
 class HeadlessToolkit : public ::testing::Test {
   protected:
+    void SetUp() override { testsupport::RegisterSmallDialogScriptWords(); }
     void TearDown() override {
         platform::SetWindowBackend(nullptr);
         fs::remove_all(folder);
