@@ -3,8 +3,8 @@
 
 #include <QFont>
 
-#include "platform/qt/dialog_units.h"
 #include "platform/resources.h"
+#include "platform/window/dialog_units.h"
 
 namespace platform::qt {
 

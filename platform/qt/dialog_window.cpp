@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -335,6 +336,16 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     const HWND dialog = m_handle;
     PostInput([dialog] { SendSystemCommand(dialog, SC_CLOSE); });
+}
+
+// The dialog paints itself differently while minimised, so the toolkit must know.
+void DialogWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        const HWND dialog = m_handle;
+        const bool minimized = isMinimized();
+        PostInput([dialog, minimized] { SetMinimized(dialog, minimized); });
+    }
+    QDialog::changeEvent(event);
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {

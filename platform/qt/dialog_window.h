@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/dialog_units.h"
 #include "platform/qt/shared_text.h"
+#include "platform/window/dialog_units.h"
 #include "platform/window/window_snapshot.h"
 
 class QContextMenuEvent;
 class QCloseEvent;
+class QEvent;
 
 namespace platform::qt {
 
@@ -51,6 +52,7 @@ class DialogWindow : public QDialog {
     void accept() override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

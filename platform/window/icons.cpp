@@ -3,7 +3,10 @@
 #include <mutex>
 
 #include "platform/window.h"
+#include "platform/window/ui_thread.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_object.h"
+#include "platform/window/window_registry.h"
 
 namespace platform {
 
@@ -37,9 +40,19 @@ int GetSystemMetrics(int index) {
     }
 }
 
-// A minimised window is drawn by the backend from its window icon; painting draws nothing more.
-BOOL DrawIcon(HDC hdc, int, int, HICON icon) {
-    return hdc != nullptr && icon != nullptr ? TRUE : FALSE;
+// The backend draws the icon; a window gone since the paint began draws nothing.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+    if (hdc == nullptr || icon == nullptr) {
+        return FALSE;
+    }
+    return ui::Call([&]() -> BOOL {
+        WindowObject* window = ui::LiveWindow(hdc->window);
+        if (window == nullptr) {
+            return FALSE;
+        }
+        ui::Notify([&](WindowBackend& b) { b.IconDrawn(*window, x, y, *icon); });
+        return TRUE;
+    });
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd)

@@ -94,7 +94,11 @@ bool SetMinimized(HWND dialog, bool minimized) {
         if (window == nullptr) {
             return false;
         }
-        window->minimized = minimized;
+        // A window is painted anew when it is minimised or restored.
+        if (window->minimized != minimized) {
+            window->minimized = minimized;
+            window->attached->WindowProc(WM_PAINT, 0, 0);
+        }
         return true;
     });
 }

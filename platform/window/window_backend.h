@@ -80,6 +80,10 @@ class WindowBackend {
         (void)dialog, (void)item;
     }
     virtual void IconChanged(const WindowObject& dialog) { (void)dialog; }
+    // The window's paint drew icon with its top left corner at x, y (client pixels).
+    virtual void IconDrawn(const WindowObject& window, int x, int y, const IconObject& icon) {
+        (void)window, (void)x, (void)y, (void)icon;
+    }
 
     // Shows a modal message box; the toolkit keeps serving queued work until answer is called.
     virtual void ShowMessageBox(const MessageBoxRequest& request, MessageBoxAnswer answer) = 0;
@@ -104,7 +108,7 @@ bool SendCancelCommand(HWND dialog);                 // Escape, the Close button
 bool SendSystemCommand(HWND dialog, UINT command);   // WM_SYSCOMMAND
 bool SelectItem(HWND combo, int index);              // picks an item of the list
 bool TypeText(HWND combo, const std::string& text);  // replaces the field; no item stays selected
-bool SetMinimized(HWND dialog, bool minimized);
+bool SetMinimized(HWND dialog, bool minimized);      // a change paints the dialog (WM_PAINT)
 
 // Makes an idle modal loop ask the backend again (any thread; e.g. new input has arrived).
 void WakeUiThread();

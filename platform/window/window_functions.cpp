@@ -3,17 +3,11 @@
 
 #include "platform/window.h"
 #include "platform/window/control_messages.h"
+#include "platform/window/dialog_units.h"
 #include "platform/window/ui_thread.h"
 #include "platform/window/window_registry.h"
 
 namespace platform {
-namespace {
-
-// Dialog units become pixels with the base units of a 9-point dialog font on a 96-dpi screen.
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
-
-}  // namespace
 
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ui::Call([&]() -> LRESULT {
@@ -123,7 +117,8 @@ BOOL GetClientRect(HWND hWnd, RECT* rect) {
             cx = window->controlTemplate->cx;
             cy = window->controlTemplate->cy;
         }
-        *rect = RECT{0, 0, cx * kBaseUnitX / 4, cy * kBaseUnitY / 8};
+        const PixelRect size = ToPixels(0, 0, cx, cy, kStandardBaseUnits);
+        *rect = RECT{0, 0, size.width, size.height};
         return TRUE;
     });
 }

@@ -1,7 +1,7 @@
 // velmtool's main dialog in the Qt window, in both languages: where its controls are, how the
 // keyboard moves through them, a whole update on the simulated drive driven by clicks, a worker's
-// message box holding the update, the close command refused while the update runs, and the about
-// box from the system-menu item.
+// message box holding the update, the close command refused while the update runs, minimise and
+// restore told to the toolkit, and the about box from the system-menu item.
 
 #include "tests/qt/updater_window.h"
 
@@ -23,9 +23,9 @@
 
 namespace {
 
+using platform::PixelRect;
 using platform::qt::DialogWindow;
 using platform::qt::DisplayText;
-using platform::qt::PixelRect;
 using qttest::kEnglish;
 using qttest::kJapanese;
 using qttest::Language;
@@ -69,13 +69,13 @@ TEST_P(MainDialogTest, EveryControlWhereItsDialogUnitsPutIt) {
     if (std::string(GetParam().name) == "ja") {
         EXPECT_EQ(font.family(), QStringLiteral("IPAPGothic"));
     }
-    const platform::qt::BaseUnits units = platform::qt::DialogBaseUnits(font);
+    const platform::BaseUnits units = platform::qt::DialogBaseUnits(font);
     EXPECT_EQ(dialog->Units().x, units.x);
     EXPECT_EQ(dialog->Units().y, units.y);
     EXPECT_GT(units.x, 0);
     EXPECT_GT(units.y, 0);
 
-    const PixelRect client = platform::qt::ToPixels(0, 0, layout->cx, layout->cy, units);
+    const PixelRect client = platform::ToPixels(0, 0, layout->cx, layout->cy, units);
     EXPECT_EQ(dialog->size(), QSize(client.width, client.height));
     for (std::size_t index = 0; index < layout->controls.size(); ++index) {
         const platform::ControlTemplate& row = layout->controls[index];
@@ -83,7 +83,7 @@ TEST_P(MainDialogTest, EveryControlWhereItsDialogUnitsPutIt) {
             "row " + std::to_string(index + 1) + " (id " + std::to_string(row.id) + ")";
         QWidget* widget = WidgetOfRow(dialog, row, static_cast<int>(index));
         ASSERT_NE(widget, nullptr) << name;
-        const PixelRect expected = platform::qt::ToPixels(row.x, row.y, row.cx, row.cy, units);
+        const PixelRect expected = platform::ToPixels(row.x, row.y, row.cx, row.cy, units);
         const QRect shown = widget->geometry();
         EXPECT_EQ(shown.x(), expected.x) << name;
         EXPECT_EQ(shown.y(), expected.y) << name;
@@ -111,6 +111,16 @@ TEST_P(MainDialogTest, WindowCaptionFlagsAndIcons) {
     const QList<QSize> sizes = dialog->windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+}
+
+TEST_P(MainDialogTest, MinimiseAndRestoreReachTheToolkit) {
+    DialogWindow* dialog = Open(GetParam());
+    ASSERT_NE(dialog, nullptr);
+    const platform::HWND handle = dialog->Handle();
+    dialog->showMinimized();
+    EXPECT_TRUE(WaitFor([&] { return platform::IsIconic(handle) != platform::FALSE; }));
+    dialog->showNormal();
+    EXPECT_TRUE(WaitFor([&] { return platform::IsIconic(handle) == platform::FALSE; }));
 }
 
 TEST_P(MainDialogTest, TabOrderIsLayoutOrderAndStartIsDefaultWithFocus) {

@@ -104,6 +104,12 @@ void RecordingWindowBackend::MenuItemAdded(const platform::WindowObject&,
     m_events.push_back("menu " + std::to_string(item.command) + " " + item.text);
 }
 
+void RecordingWindowBackend::IconDrawn(const platform::WindowObject& window, int x, int y,
+                                       const platform::IconObject& icon) {
+    m_events.push_back("icon " + std::to_string(window.id) + " " + std::to_string(icon.id) +
+                       " at " + std::to_string(x) + "," + std::to_string(y));
+}
+
 void RecordingWindowBackend::ShowMessageBox(const platform::MessageBoxRequest& request,
                                             platform::MessageBoxAnswer answer) {
     m_events.push_back("box " + request.caption + "|" + request.text + "|" +

@@ -48,6 +48,8 @@ class RecordingWindowBackend : public platform::WindowBackend {
     void PositionChanged(const platform::WindowObject& progress) override;
     void MenuItemAdded(const platform::WindowObject& dialog,
                        const platform::MenuItem& item) override;
+    void IconDrawn(const platform::WindowObject& window, int x, int y,
+                   const platform::IconObject& icon) override;
     void ShowMessageBox(const platform::MessageBoxRequest& request,
                         platform::MessageBoxAnswer answer) override;
     void ShowFileDialog(const platform::FileDialogRequest& request,

@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "platform/startup.h"
 #include "platform/window.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_object.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_table.h"
@@ -192,6 +193,20 @@ TEST_F(UpdaterDialogTest, DragIconIsTheProgramIcon) {
                   reinterpret_cast<platform::LRESULT>(dialog.m_hIcon));
     });
     RunDialog(dialog);
+}
+
+TEST_F(UpdaterDialogTest, MinimisedItPaintsItsIconInTheMiddleOfItsClientArea) {
+    CUpdaterDlg dialog;
+    m_backend->Then([&] {
+        // 251 x 211 dialog units are 377 x 343 pixels; the icon is 32 x 32.
+        EXPECT_TRUE(platform::SetMinimized(dialog.GetSafeHwnd(), true));
+        EXPECT_TRUE(dialog.IsIconic());
+        EXPECT_TRUE(platform::SetMinimized(dialog.GetSafeHwnd(), false));
+        EXPECT_FALSE(dialog.IsIconic());
+    });
+    RunDialog(dialog);
+    EXPECT_EQ(m_backend->EventsStartingWith("icon "),
+              (std::vector<std::string>{"icon 102 128 at 173,156"}));
 }
 
 struct AllocationCase {

@@ -1,13 +1,13 @@
 // Dialog units to pixels: the rounding of the conversion and the base units from a font's size.
 
-#include "platform/qt/dialog_units.h"
+#include "platform/window/dialog_units.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using platform::qt::BaseUnits;
-using platform::qt::PixelRect;
+using platform::BaseUnits;
+using platform::PixelRect;
 
 struct MulDivCase {
     const char* name;
@@ -28,7 +28,7 @@ TEST(DialogUnitsTest, MulDivRoundsHalfAwayFromZero) {
         {"product beyond int", 100000, 100000, 100000, 100000},
     };
     for (const MulDivCase& c : cases) {
-        EXPECT_EQ(platform::qt::MulDiv(c.number, c.numerator, c.denominator), c.expected) << c.name;
+        EXPECT_EQ(platform::MulDiv(c.number, c.numerator, c.denominator), c.expected) << c.name;
     }
 }
 
@@ -44,7 +44,7 @@ TEST(DialogUnitsTest, BaseUnitsFromTheLettersWidthAndFontHeight) {
         {"rounds below half down", 337, 15, {6, 15}},  // 6.48
     };
     for (const Case& c : cases) {
-        const BaseUnits units = platform::qt::BaseUnitsFromFont(c.width, c.height);
+        const BaseUnits units = platform::BaseUnitsFromFont(c.width, c.height);
         EXPECT_EQ(units.x, c.expected.x) << c.name;
         EXPECT_EQ(units.y, c.expected.y) << c.name;
     }
@@ -53,9 +53,9 @@ TEST(DialogUnitsTest, BaseUnitsFromTheLettersWidthAndFontHeight) {
 TEST(DialogUnitsTest, PositionAndSizeConvertApart) {
     // The English drive list at 5,22 235x80 with 6 x 13 base units: the right edge is
     // 8 + 353 = 361, not MulDiv(240, 6, 4) = 360.
-    EXPECT_EQ(platform::qt::ToPixels(5, 22, 235, 80, BaseUnits{6, 13}),
+    EXPECT_EQ(platform::ToPixels(5, 22, 235, 80, BaseUnits{6, 13}),
               (PixelRect{8, 36, 353, 130}));
-    EXPECT_EQ(platform::qt::ToPixels(0, 0, 251, 259, BaseUnits{7, 15}),
+    EXPECT_EQ(platform::ToPixels(0, 0, 251, 259, BaseUnits{7, 15}),
               (PixelRect{0, 0, 439, 486}));
 }
 

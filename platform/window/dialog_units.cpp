@@ -1,8 +1,8 @@
-#include "platform/qt/dialog_units.h"
+#include "platform/window/dialog_units.h"
 
 #include <cstdint>
 
-namespace platform::qt {
+namespace platform {
 
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) {
@@ -26,4 +26,4 @@ PixelRect ToPixels(int x, int y, int cx, int cy, BaseUnits units) {
                      MulDiv(cy, units.y, 8)};
 }
 
-}  // namespace platform::qt
+}  // namespace platform
