@@ -39,5 +39,9 @@ struct DriveInfoBlock {
 constexpr int VENDOR_COUNT = 5;
 extern const std::string g_strVendorNames[VENDOR_COUNT];
 
+// The two editions whose files may need the drive's kernel part written first.
+constexpr int VENDOR_INDEX_TOLVEX = 2;
+constexpr int VENDOR_INDEX_ULMOR = 3;
+
 // The index of g_strVendorNames for an edition letter ('G', 'K', 'T', 'U', 'V'); none otherwise.
 std::optional<int> VendorIndexForLetter(unsigned char letter);

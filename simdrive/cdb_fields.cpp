@@ -1,9 +1,8 @@
 #include "simdrive/cdb_fields.h"
 
 namespace simdrive {
-namespace {
 
-std::size_t GroupLength(std::uint8_t opcode) {
+std::optional<std::size_t> CdbLengthOfGroup(std::uint8_t opcode) {
     switch (opcode >> 5) {
         case 0:
             return 6;
@@ -15,11 +14,9 @@ std::size_t GroupLength(std::uint8_t opcode) {
         case 5:
             return 12;
         default:
-            return 6;
+            return std::nullopt;
     }
 }
-
-}  // namespace
 
 CdbFields DecodeCdb(const std::uint8_t* cdb, std::size_t cdbLength) {
     CdbFields fields;
@@ -28,9 +25,10 @@ CdbFields DecodeCdb(const std::uint8_t* cdb, std::size_t cdbLength) {
     }
     fields.present = true;
     fields.opcode = cdb[0];
-    const std::size_t group = GroupLength(fields.opcode);
-    fields.complete = cdbLength >= group;
     std::uint8_t bytes[16] = {};
+    // Outside the defined groups the drive reads only the operation code, which it refuses.
+    const std::size_t group = CdbLengthOfGroup(fields.opcode).value_or(1);
+    fields.complete = cdbLength >= group;
     for (std::size_t i = 0; i < group && i < cdbLength; ++i) {
         bytes[i] = cdb[i];
     }

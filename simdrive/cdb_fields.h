@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace simdrive {
 
@@ -22,6 +23,11 @@ struct CdbFields {
     std::uint32_t length = 0;       // READ/WRITE BUFFER bytes 6..8, INQUIRY bytes 3..4
     std::uint8_t inquiryFlags = 0;  // INQUIRY byte 1 (EVPD) and page code, non-zero: not standard
 };
+
+// The command block length that SCSI defines for the operation code's group: 6 for group 0, 10 for
+// groups 1 and 2, 16 for group 4, 12 for group 5. None for group 3 (reserved, and the variable
+// length commands) and groups 6 and 7 (vendor specific), whose length the group does not tell.
+std::optional<std::size_t> CdbLengthOfGroup(std::uint8_t opcode);
 
 // Bytes past cdbLength are never read; missing fields read as 0.
 CdbFields DecodeCdb(const std::uint8_t* cdb, std::size_t cdbLength);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "firmware/firmware_layout.h"
+#include "firmware/firmware_naming.h"
 
 namespace tools {
 namespace {
@@ -26,15 +27,16 @@ std::string CheckLength(const char* field, const std::string& value, std::size_t
            std::to_string(length) + " characters";
 }
 
-// One seed per kind and version, so that two versions never share a body.
-std::uint32_t BodySeed(const FirmwareFileFields& fields) {
-    std::uint32_t seed = 2166136261u;
-    auto mix = [&seed](unsigned char byte) { seed = (seed ^ byte) * 16777619u; };
+// The body's starting state is a hash of the kind and version, so that two versions never share
+// a body; never 0, which the body's generator would keep at 0.
+std::uint32_t BodyHash(const FirmwareFileFields& fields) {
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 16777619u; };
     mix(static_cast<unsigned char>(fields.kind));
     for (char c : fields.version) {
         mix(static_cast<unsigned char>(c));
     }
-    return seed == 0 ? 1 : seed;
+    return hash == 0 ? 1 : hash;
 }
 
 void PutField(std::vector<std::uint8_t>& image, std::size_t offset, const std::string& value) {
@@ -63,7 +65,7 @@ std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileFields& fields) {
                                       ? KERNEL_IMAGE_SIZE
                                       : NORMAL_IMAGE_SIZE;
     std::vector<std::uint8_t> image(std::max(imageSize, fields.size.value_or(imageSize)), 0);
-    std::uint32_t state = BodySeed(fields);
+    std::uint32_t state = BodyHash(fields);
     for (std::size_t i = FIRMWARE_HEADER_SIZE; i < image.size(); ++i) {
         state ^= state << 13;
         state ^= state >> 17;
@@ -90,18 +92,10 @@ std::string NormalFirmwareFileName(const std::string& version) {
     return std::string("Q47AB1CD.") + version[0] + version[2] + version[3];
 }
 
-std::string KernelFirmwareFileName(const std::string& normalName) {
-    std::string name = normalName;
-    if (name.size() >= 6) {
-        name[5] = '0';
-    }
-    return name;
-}
-
 std::string DefaultFirmwareFileName(const FirmwareFileFields& fields) {
     const std::string normal = NormalFirmwareFileName(fields.version);
     if (static_cast<unsigned char>(fields.kind) == IMAGE_KIND_KERNEL) {
-        return KernelFirmwareFileName(normal);
+        return MakeKernelFilePath(normal);
     }
     return normal;
 }

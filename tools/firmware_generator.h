@@ -32,11 +32,8 @@ std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileFields& fields);
 // "Q47AB1CD.130" for version "1.30"; empty when the version is not of the "1.30" form.
 std::string NormalFirmwareFileName(const std::string& version);
 
-// The kernel file's name for a normal file's name: the sixth character becomes '0'
-// ("Q47AB1CD.130" -> "Q47AB0CD.130"). A name shorter than six characters is returned unchanged.
-std::string KernelFirmwareFileName(const std::string& normalName);
-
-// The scheme's name for the fields: the normal name, or its kernel name for kind 'K'.
+// The scheme's name for the fields: the normal name, or the kernel file's name that the updater
+// derives from it for kind 'K' ("Q47AB0CD.130").
 std::string DefaultFirmwareFileName(const FirmwareFileFields& fields);
 
 // Writes the file `name` (empty: DefaultFirmwareFileName) into `directory` and returns its path;

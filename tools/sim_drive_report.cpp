@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "firmware/firmware_layout.h"
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
 
@@ -31,8 +32,9 @@ std::string DescribeImage(const std::optional<simdrive::StoredImage>& image) {
     char line[64];
     std::snprintf(line, sizeof line, "%u bytes written, crc32 %08x", image->size, image->crc32);
     std::string text = line;
-    if (image->header.size() >= 148) {
-        text += ", header version '" + Shown(image->header.substr(144, 4)) + "'";
+    if (image->header.size() >= HEADER_VERSION_OFFSET + HEADER_VERSION_SIZE) {
+        text += ", header version '" +
+                Shown(image->header.substr(HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE)) + "'";
     }
     return text;
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "simdrive/cdb_fields.h"
+
 namespace tools::tcmu {
 namespace {
 
@@ -27,8 +29,12 @@ std::uint32_t LengthOf(const EntryHeader& header) {
 }  // namespace
 
 std::size_t CommandBlockLength(std::uint8_t opcode) {
-    static constexpr std::size_t byGroup[8] = {6, 10, 10, 12, 16, 12, 10, 10};
-    return byGroup[opcode >> 5];
+    // Where the group defines no length the kernel still copies a fixed one: 12 bytes for group 3,
+    // 10 for the vendor's groups 6 and 7.
+    constexpr std::size_t KERNEL_GROUP_3_LENGTH = 12;
+    constexpr std::size_t KERNEL_VENDOR_GROUP_LENGTH = 10;
+    return simdrive::CdbLengthOfGroup(opcode).value_or(
+        (opcode >> 5) == 3 ? KERNEL_GROUP_3_LENGTH : KERNEL_VENDOR_GROUP_LENGTH);
 }
 
 bool RingServer::Attach(std::uint8_t* map, std::size_t mapSize, std::string& error) {

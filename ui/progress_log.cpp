@@ -54,12 +54,12 @@ void CUpdaterDlg::ReportFileOpenFailure(const char* path) {
     if (UseJapaneseLiterals()) {
         MessageBox(("ファームウェアファイル：" + tail + "を開くことができませんでした．").c_str(),
                    "ファイルオープンエラー", platform::MB_OK);
-        g_strLog += "\r\nファームウェアファイル : " + tail + " を開くことができませんでした";
+        AppendLogText(
+            ("\r\nファームウェアファイル : " + tail + " を開くことができませんでした").c_str());
     } else {
         MessageBox(("File " + tail + " open failure").c_str(), "Error", platform::MB_OK);
-        g_strLog += "\r\n " + tail + " open failure";
+        AppendLogText(("\r\n " + tail + " open failure").c_str());
     }
-    m_edtLog.SetWindowText(g_strLog.c_str());
 }
 
 void CUpdaterDlg::ShowAttention() {

@@ -53,6 +53,5 @@ void ReportSenseError(SenseReportVariant variant) {
     const std::string detail = Detail() + ")";
     const std::string box = texts.boxStem + detail;
     g_pMainDlg->MessageBox(box.c_str(), texts.caption, platform::MB_OK);
-    g_strLog += texts.logStem + detail;
-    g_pMainDlg->m_edtLog.SetWindowText(g_strLog.c_str());
+    g_pMainDlg->AppendLogText((texts.logStem + detail).c_str());
 }

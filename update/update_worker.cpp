@@ -114,7 +114,8 @@ bool ReadHeader(const std::string& path, FirmwareHeader& header) {
 
 bool IsKernelEdition(const FirmwareHeader& header) {
     const std::string edition = FieldText(header, HEADER_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
-    return edition == "TOLVEX  " || edition == "ULMOR   ";
+    return edition == g_strVendorNames[VENDOR_INDEX_TOLVEX] ||
+           edition == g_strVendorNames[VENDOR_INDEX_ULMOR];
 }
 
 // True when the INQUIRY just sent succeeded and its own answer holds the revision: bytes an earlier

@@ -124,13 +124,11 @@ TEST(GeneratorNames, FollowTheNamingScheme) {
     EXPECT_EQ(tools::NormalFirmwareFileName("1.30"), "Q47AB1CD.130");
     EXPECT_EQ(tools::NormalFirmwareFileName("1.3x"), "");
     EXPECT_EQ(tools::NormalFirmwareFileName("130"), "");
-    EXPECT_EQ(tools::KernelFirmwareFileName("Q47AB1CD.128"), "Q47AB0CD.128");
-    EXPECT_EQ(tools::KernelFirmwareFileName("Q47"), "Q47");
     EXPECT_EQ(tools::DefaultFirmwareFileName({.version = "1.28", .kind = 'K'}), "Q47AB0CD.128");
     EXPECT_EQ(tools::DefaultFirmwareFileName({.version = "1.28"}), "Q47AB1CD.128");
 }
 
-TEST(GeneratorSpec, RejectsFieldsOfTheWrongLength) {
+TEST(GeneratorFields, RejectsFieldsOfTheWrongLength) {
     EXPECT_EQ(tools::CheckFirmwareFileFields({}), "");
     EXPECT_EQ(tools::CheckFirmwareFileFields({.version = "1.3"}),
               "version '1.3': expected 4 characters");
