@@ -132,7 +132,7 @@ std::set<std::string> VariablesTheProgramReads(const fs::path& sourceRoot) {
 }
 
 TEST(CommandLine, HelpAndManualPageNameEveryVariableTheProgramReads) {
-    const fs::path sourceRoot = fs::path(VELM_TEST_FIXTURES).parent_path().parent_path();
+    const fs::path sourceRoot = VELM_SOURCE_DIR;
     const std::set<std::string> variables = VariablesTheProgramReads(sourceRoot);
     ASSERT_TRUE(variables.contains("VELM_DRIVES"));
     const std::string help = Answer({"--help"}).output;

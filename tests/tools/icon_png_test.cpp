@@ -18,8 +18,7 @@ using iconpng::Picture;
 using Rgba = std::array<int, 4>;
 
 std::vector<std::uint8_t> ProgramIcon() {
-    const fs::path icon =
-        fs::path(VELM_TEST_FIXTURES).parent_path().parent_path() / "resources" / "velmtool.ico";
+    const fs::path icon = fs::path(VELM_SOURCE_DIR) / "resources" / "velmtool.ico";
     std::ifstream file(icon, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
