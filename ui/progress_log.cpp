@@ -32,8 +32,7 @@ void CUpdaterDlg::ReportMessage(UINT textId, UINT captionId, UINT logId, UINT st
 }
 
 void CUpdaterDlg::AppendLogString(UINT id) {
-    g_strLog += platform::LoadCatalogText(id);
-    m_edtLog.SetWindowText(g_strLog.c_str());
+    AppendLogText(platform::LoadCatalogText(id).c_str());
 }
 
 void CUpdaterDlg::AppendLogText(const char* text) {
