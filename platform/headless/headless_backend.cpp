@@ -198,7 +198,7 @@ IdleResult HeadlessBackend::Idle() {
         return IdleResult::Wait;
     }
     const HWND top = m_dialogs.back().window;
-    // A dialog opened over the main one (the about box) is answered like a message box.
+    // A dialog opened over the main one is answered like a message box.
     if (m_dialogs.size() > 1 && !m_dialogs.back().answered) {
         std::optional<int> answer = NextAnswer(IDOK);
         if (!answer) {
@@ -232,7 +232,7 @@ IdleResult HeadlessBackend::Idle() {
 }
 
 IdleResult HeadlessBackend::CloseAtEnd(OpenDialog& top) {
-    // The person waits for a running update to end, then closes the dialog.
+    // The person waits for the threads the dialog started to end, then closes it.
     if (RunningThreadCount() > 0) {
         return IdleResult::Wait;
     }

@@ -7,8 +7,8 @@
 namespace platform::headless {
 
 // Keeps valid UTF-8; turns "\r\n" and a lone '\r' into '\n'; replaces bytes that are not UTF-8
-// and control characters other than '\n' and '\t' (escape sequences from a drive's data or a
-// file name included) with U+FFFD.
+// and control characters other than '\n' and '\t' (escape sequences in any text shown
+// included) with U+FFFD.
 std::string TerminalText(std::string_view text);
 
 }  // namespace platform::headless

@@ -8,6 +8,8 @@ namespace platform::headless {
 namespace {
 
 constexpr int kBarWidth = 40;
+// Added to the distance of a label above a control, so that any label on its row wins.
+constexpr int kAboveBehindRow = 1000;
 
 bool IsLog(const WindowObject& window) {
     return window.kind == WindowKind::Edit && (window.style & ES_MULTILINE) != 0;
@@ -37,7 +39,7 @@ const WindowObject* LabelOf(const WindowObject& control) {
             distance = at.x - label.x;
         } else if (label.y < at.y && at.y - label.y <= 12 && label.x < at.x + at.cx &&
                    at.x < label.x + label.cx) {
-            distance = 1000 + at.y - label.y;
+            distance = kAboveBehindRow + at.y - label.y;
         } else {
             continue;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // The dialog drawn for a person in a terminal: the whole dialog when it is shown, then only what
-// changes (the log's new lines, labels, the drive list, the progress bar, each box and its answer).
+// changes (the log's new lines, labels, the list, the progress bar, each box and its answer).
 
 #include <map>
 #include <optional>
