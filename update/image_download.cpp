@@ -46,6 +46,14 @@ const char* TooShortReason(unsigned char kind) {
                                  : " is too short for a Normal file.";
 }
 
+const char* TooShortCaption() {
+    return UseJapaneseLiterals() ? "ファイルサイズエラー" : "Update stopped";
+}
+
+std::uint64_t ImageSize(unsigned char kind) {
+    return kind == IMAGE_KIND_KERNEL ? KERNEL_IMAGE_SIZE : NORMAL_IMAGE_SIZE;
+}
+
 std::uint64_t FileSize(HANDLE file) {
     LONG high = 0;
     const DWORD low = SetFilePointer(file, 0, &high, FILE_END);
@@ -56,6 +64,23 @@ std::uint64_t FileSize(HANDLE file) {
 }
 
 }  // namespace
+
+bool CUpdaterDlg::ImageFileIsWhole(const char* path, unsigned char kind) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ReportFileOpenFailure(path);
+        return false;
+    }
+    const bool whole = FileSize(file) >= ImageSize(kind);
+    CloseHandle(file);
+    if (!whole) {
+        const std::string refusal = PathTail(path) + TooShortReason(kind);
+        MessageBox(refusal.c_str(), TooShortCaption(), MB_OK);
+        AppendLogText(("\r\n" + refusal).c_str());
+    }
+    return whole;
+}
 
 int CUpdaterDlg::DownloadKernelImage(const char* path) {
     return DownloadImage(path, IMAGE_KIND_KERNEL, KERNEL_IMAGE_BUFFER, KERNEL_IMAGE_PIECES, false);
@@ -84,7 +109,7 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
         return 0;
     }
     // Sending a short file would write stale buffer bytes to the drive as firmware.
-    if (!holdsKind || FileSize(file) < static_cast<std::uint64_t>(pieces) * IMAGE_PIECE_SIZE) {
+    if (!holdsKind || FileSize(file) < ImageSize(kind)) {
         AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
         CloseHandle(file);
         return 0;

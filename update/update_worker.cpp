@@ -243,6 +243,14 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     if (!FileFitsDrive(dlg, normalPath)) {
         return EndUpdate(dlg);
     }
+    // A short file found inside the download would be found after the drive has been switched
+    // (and its kernel part written): every file is measured before the first such command.
+    if (g_bKernelUpdate == 1 && !dlg.ImageFileIsWhole(kernelPath.c_str(), IMAGE_KIND_KERNEL)) {
+        return EndUpdate(dlg);
+    }
+    if (!dlg.ImageFileIsWhole(normalPath.c_str(), IMAGE_KIND_NORMAL)) {
+        return EndUpdate(dlg);
+    }
 
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);

@@ -68,7 +68,7 @@ const std::vector<JapaneseCase> kJapaneseCases = {
      "buffer write error|予期しないエラー：write buffer command(コマンドを送ることができませんでした)",
      {118, 119, 121, "\r\n予期しないエラー：write buffer command(コマンドを送ることができませんでした)"}},
     {"NormalFileOfKernelKind",
-     RunSetup().Files({{"Q47AB1CD.130", OfKind(Normal(), 'K')}}).Env(kJapanese),
+     RunSetup().Files({{"Q47AB1CD.130", Sized(OfKind(Normal(), 'K'), 1048576)}}).Env(kJapanese),
      "",
      {118, 119, 121, "\r\nQ47AB1CD.130 は，ノーマルファイルではありません."}},
     {"KernelFileOfNormalKind",
@@ -80,15 +80,15 @@ const std::vector<JapaneseCase> kJapaneseCases = {
      {118, 119, 120, "\r\nQ47AB0CD.130 は，カーネルファイルではありません."}},
     {"NormalFileShorterThanItsImage",
      RunSetup().Files({{"", Sized(Normal(), 1048575)}}).Env(kJapanese),
-     "",
-     {118, 119, 121, "\r\nQ47AB1CD.130 は，ノーマルファイルとしては短すぎます."}},
+     "ファイルサイズエラー|Q47AB1CD.130 は，ノーマルファイルとしては短すぎます.",
+     {118, "\r\nQ47AB1CD.130 は，ノーマルファイルとしては短すぎます."}},
     {"KernelFileShorterThanItsImage",
      RunSetup()
          .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
          .Files({{"", Normal("ULMOR   ")}, {"", Sized(Kernel("ULMOR   "), 65535)}})
          .Env(kJapanese),
-     "",
-     {118, 119, 120, "\r\nQ47AB0CD.130 は，カーネルファイルとしては短すぎます."}},
+     "ファイルサイズエラー|Q47AB0CD.130 は，カーネルファイルとしては短すぎます.",
+     {118, "\r\nQ47AB0CD.130 は，カーネルファイルとしては短すぎます."}},
 };
 
 class JapaneseTextTest : public testing::TestWithParam<JapaneseCase> {};
