@@ -3,6 +3,7 @@
 // of actions, a transcript, drives on letters, and a chosen locale. Also a temporary folder and
 // readers for transcripts.
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,7 +50,8 @@ struct ProgramRun {
     std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT
 };
 
-// Runs the program to its end with standard input empty. The script, transcript and output files
+// Runs the program to its end with standard input empty; under the emulator that
+// VELM_TEST_EMULATOR names, when it is set. The script, transcript and output files
 // live in workingDirectory. A run that does not end within a few minutes is killed.
 ProgramRun RunProgram(const ProgramOptions& options);
 
@@ -67,9 +69,12 @@ std::size_t FindLine(const std::vector<std::string>& lines, const std::string& p
 
 #ifdef VELM_BINARY_DIR
 namespace testsupport {
-// The velmtool of this build.
+// The velmtool these tests run: this build's, or the one VELM_TEST_VELMTOOL names (the Windows
+// build, which RunProgram starts under VELM_TEST_EMULATOR).
 inline std::string VelmtoolPath() {
-    return std::string(VELM_BINARY_DIR) + "/velmtool";
+    const char* named = std::getenv("VELM_TEST_VELMTOOL");
+    return named != nullptr && named[0] != '\0' ? std::string(named)
+                                                : std::string(VELM_BINARY_DIR) + "/velmtool";
 }
 }  // namespace testsupport
 #endif

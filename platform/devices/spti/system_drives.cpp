@@ -1,0 +1,20 @@
+#include "platform/devices/system_drives.h"
+
+#include "platform/devices/device_control.h"
+#include "platform/devices/spti/native_drive.h"
+
+namespace platform::devices {
+
+std::vector<SystemDrive> ListSystemDrives() {
+    std::vector<SystemDrive> drives;
+    for (char letter : spti::OpticalDriveLetters()) {
+        drives.push_back({letter, std::string("\\\\.\\") + letter + ":"});
+    }
+    return drives;
+}
+
+bool IsSystemDrivePath(std::string_view target) {
+    return DrivePathLetter(std::string(target).c_str()) != 0;
+}
+
+}  // namespace platform::devices
