@@ -172,28 +172,20 @@ TEST(SgIoAnswerTest, FillsTheHeaderAsTheDriverDoes) {
 TEST(SgIoAnswerTest, PiecesOfAnImageReachTheDrive) {
     auto drive = MakeDrive("{\"unit_attention\": false}");
     ASSERT_NE(drive, nullptr);
-    std::vector<std::uint8_t> piece(32768);
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        piece[i] = static_cast<std::uint8_t>(i * 7);
-    }
-    std::vector<std::uint8_t> cdb = {0x3b, 0x07, 0xf0, 0x00, 0x80, 0x00,
-                                     0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
-    std::vector<std::uint8_t> sense(32);
+    const Request piece{{0x3b, 0x07, 0xf0, 0x00, 0x80, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00},
+                        SG_DXFER_TO_DEV,
+                        32768,
+                        32};
     sg_io_hdr_t header{};
-    header.interface_id = 'S';
-    header.dxfer_direction = SG_DXFER_TO_DEV;
-    header.cmd_len = static_cast<unsigned char>(cdb.size());
-    header.cmdp = cdb.data();
-    header.dxfer_len = static_cast<unsigned int>(piece.size());
-    header.dxferp = piece.data();
-    header.mx_sb_len = static_cast<unsigned char>(sense.size());
-    header.sbp = sense.data();
-    ASSERT_EQ(tools::AnswerSgIo(*drive, header), 0);
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> sense;
+    ASSERT_EQ(Send(*drive, piece, header, data, sense), 0);
+    EXPECT_EQ(header.status, 0);
+    EXPECT_EQ(header.resid, 0);
     const std::vector<simdrive::CommandRecord> records = drive->Log().Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].direction, simdrive::DataDirection::Out);
     EXPECT_EQ(records[0].transferred, 32768u);
-    EXPECT_EQ(header.resid, 0);
 }
 
 TEST(SgIoAnswerTest, IdLunCarriesTheProfilesAddress) {
