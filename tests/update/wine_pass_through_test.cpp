@@ -33,35 +33,76 @@ fs::path DriveLink() {
     return fs::is_symlink(link, error) ? link : fs::path();
 }
 
-std::vector<std::string> Lines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+class WinePassThrough : public testing::Test {
+  protected:
+    void SetUp() override {
+        link_ = DriveLink();
+        if (link_.empty()) {
+            GTEST_SKIP() << "needs the Windows build under Wine with a CD-ROM device link on E:";
+        }
     }
-    return lines;
+
+    // Puts a drive with profile behind E: and runs an update with the 1.30 file on the real
+    // clock. No VELM_DRIVES: the drive is found among the system's own CD-ROM letters.
+    updatetest::UpdateRun Run(const std::string& profile) {
+        const fs::path device = folder_.Write("e-device", "");
+        folder_.Write("e.json", profile);
+        fs::remove(link_);
+        fs::create_symlink(device, link_);
+        return updatetest::RunUpdate(
+            folder_, updatetest::RunSetup().Profile(nullptr).Env(
+                         {{"VELM_DRIVES", ""},
+                          {"VELM_CLOCK", "real"},
+                          {"LD_PRELOAD", std::string(VELM_BINARY_DIR) + "/velm-sgio-preload.so"},
+                          {"VELM_SGIO_FILE", device.string()},
+                          {"VELM_SGIO_PROFILE", (folder_.Path() / "e.json").string()},
+                          {"VELM_SGIO_LOG", (folder_.Path() / "e-commands.log").string()}}));
+    }
+
+    // The drive's own log: how many commands it took with this text in their line.
+    int DriveLogCount(const std::string& text) const {
+        std::ifstream in(folder_.Path() / "e-commands.log");
+        int count = 0;
+        for (std::string line; std::getline(in, line);) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::optional<simdrive::DriveState> DriveState() const {
+        std::optional<simdrive::DriveState> state;
+        std::string error;
+        EXPECT_TRUE(
+            simdrive::LoadDriveState((folder_.Path() / "e-state.json").string(), state, error))
+            << error;
+        return state;
+    }
+
+  private:
+    fs::path link_;
+    testsupport::TempFolder folder_{std::string("wine_") +
+                                    testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
+
+// The trace's "ok" of every event ev, in order.
+std::vector<bool> Outcomes(const updatetest::UpdateRun& run, const std::string& ev) {
+    std::vector<bool> outcomes;
+    for (const nlohmann::json& event : run.trace) {
+        if (event.value("ev", "") == ev) {
+            outcomes.push_back(event.value("ok", false));
+        }
+    }
+    return outcomes;
 }
 
-TEST(WinePassThrough, UpdateReachesTheDriveByteForByte) {
-    const fs::path link = DriveLink();
-    if (link.empty()) {
-        GTEST_SKIP() << "needs the Windows build under Wine with a CD-ROM device link on E:";
-    }
-    testsupport::TempFolder folder("wine_pass_through");
-    const fs::path device = folder.Write("e-device", "");
-    folder.Write("e.json", R"({"state": "e-state.json"})");
-    fs::remove(link);
-    fs::create_symlink(device, link);
+std::string PieceLogLine(std::size_t offset, const std::vector<std::uint8_t>& image) {
+    char cdb[64];
+    std::snprintf(cdb, sizeof cdb, " 3b07f0%06zx008000000000 out 32768 -> good 32768 crc=", offset);
+    return cdb + updatetest::Crc32Hex(&image[offset], updatetest::kPiece);
+}
 
-    // No VELM_DRIVES: the drive is found among the system's own CD-ROM letters.
-    const updatetest::UpdateRun run = updatetest::RunUpdate(
-        folder, updatetest::RunSetup().Profile(nullptr).Env(
-                    {{"VELM_DRIVES", ""},
-                     {"VELM_CLOCK", "real"},
-                     {"LD_PRELOAD", std::string(VELM_BINARY_DIR) + "/velm-sgio-preload.so"},
-                     {"VELM_SGIO_FILE", device.string()},
-                     {"VELM_SGIO_PROFILE", (folder.Path() / "e.json").string()},
-                     {"VELM_SGIO_LOG", (folder.Path() / "e-commands.log").string()}}));
+TEST_F(WinePassThrough, UpdateReachesTheDriveByteForByte) {
+    const updatetest::UpdateRun run = Run(R"({"state": "e-state.json"})");
     ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
 
     EXPECT_NE(testsupport::FindLine(run.lines, "list insert 0 E: HALVERN DVD-RW  MRX-270 1.20"),
@@ -69,42 +110,54 @@ TEST(WinePassThrough, UpdateReachesTheDriveByteForByte) {
     EXPECT_EQ(run.FinalLog(), updatetest::Log({118, 119, 121, 122, 126, 127, "1.30", 128, 129}));
     EXPECT_EQ(run.FinalLabel(), "1.30");
     run.ExpectPiecesFromFiles();
-
-    // Wine answers the media-change control with "not supported"; the update goes on without it.
-    std::vector<bool> mediaChange;
+    // The sense of the first two TEST UNIT READY came back through Wine: unit attention, no disc.
+    std::vector<std::string> readiness;
     for (const nlohmann::json& event : run.trace) {
-        if (event.value("ev", "") == "mcn") {
-            mediaChange.push_back(event.value("ok", true));
+        if (event.value("ev", "") == "cmd" && event.value("cdb", "").starts_with("00")) {
+            readiness.push_back(event.value("sense", ""));
         }
     }
-    EXPECT_EQ(mediaChange, (std::vector<bool>{false, false}));
+    ASSERT_EQ(readiness.size(), 2u);
+    EXPECT_TRUE(readiness[0].starts_with("700006")) << readiness[0];
+    EXPECT_TRUE(readiness[1].starts_with("700002")) << readiness[1];
+    // Wine answers the media-change control with "not supported"; the update goes on without it.
+    EXPECT_EQ(Outcomes(run, "mcn"), (std::vector<bool>{false, false}));
 
     // The drive's own log took every piece with the file's bytes, and its state holds the image.
     const std::vector<std::uint8_t>& image = run.files.at("Q47AB1CD.130");
-    const std::vector<std::string> log = Lines(folder.Path() / "e-commands.log");
     for (std::size_t offset = 0; offset < image.size(); offset += updatetest::kPiece) {
-        char cdb[96];
-        std::snprintf(cdb, sizeof cdb,
-                      " 3b07f0%06zx008000000000 out 32768 -> good 32768 crc=", offset);
-        const std::string line = cdb + updatetest::Crc32Hex(&image[offset], updatetest::kPiece);
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [&](const std::string& entry) {
-                                    return entry.find(line) != std::string::npos;
-                                }),
-                  1)
-            << line;
+        EXPECT_EQ(DriveLogCount(PieceLogLine(offset, image)), 1) << PieceLogLine(offset, image);
     }
-    std::optional<simdrive::DriveState> state;
-    std::string error;
-    ASSERT_TRUE(simdrive::LoadDriveState((folder.Path() / "e-state.json").string(), state, error))
-        << error;
-    ASSERT_TRUE(state.has_value());
+    const std::optional<simdrive::DriveState> state = DriveState();
+    ASSERT_TRUE(state.has_value() && state->normalImage.has_value());
     EXPECT_EQ(state->revision, "1.30");
-    ASSERT_TRUE(state->normalImage.has_value());
     EXPECT_EQ(state->normalImage->size, image.size());
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", state->normalImage->crc32);
     EXPECT_EQ(crc, updatetest::Crc32Hex(image.data(), image.size()));
+}
+
+// A piece the drive leaves unanswered fails Wine's DeviceIoControl, as a transport failure does
+// on Windows: the update stops there and the drive keeps its old firmware.
+TEST_F(WinePassThrough, UnansweredPieceFailsTheCall) {
+    const updatetest::UpdateRun run = Run(R"({"state": "e-state.json", "faults": [
+        {"cmd": "write_buffer", "buffer": 240, "offset": 131072, "count": 1, "fail": "ioctl"}]})");
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+
+    EXPECT_EQ(run.FinalLog(), updatetest::Log({118, 119, 121,
+                                               "\r\n  Unexpected error (the command could not "
+                                               "be sent)"}));
+    std::vector<std::string> pieces;
+    for (const nlohmann::json& event : run.trace) {
+        if (event.value("ev", "") == "cmd" && event.value("cdb", "").starts_with("3b07")) {
+            pieces.push_back(event.value("cdb", "").substr(6, 6) +
+                             (event.value("ok", false) ? "" : " failed"));
+        }
+    }
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{"000000", "008000", "010000", "018000", "020000 failed"}));
+    const std::optional<simdrive::DriveState> state = DriveState();
+    EXPECT_TRUE(!state.has_value() || state->revision == "1.20");
 }
 
 }  // namespace
