@@ -43,15 +43,16 @@ class WinePassThrough : public testing::Test {
     }
 
     // Puts a drive with profile behind E: and runs an update with the 1.30 file on the real
-    // clock. No VELM_DRIVES: the drive is found among the system's own CD-ROM letters.
-    updatetest::UpdateRun Run(const std::string& profile) {
+    // clock. drives is VELM_DRIVES; empty leaves it unset, so that the drive is found among the
+    // system's own CD-ROM letters.
+    updatetest::UpdateRun Run(const std::string& profile, const std::string& drives = "") {
         const fs::path device = folder_.Write("e-device", "");
         folder_.Write("e.json", profile);
         fs::remove(link_);
         fs::create_symlink(device, link_);
         return updatetest::RunUpdate(
             folder_, updatetest::RunSetup().Profile(nullptr).Env(
-                         {{"VELM_DRIVES", ""},
+                         {{"VELM_DRIVES", drives},
                           {"VELM_CLOCK", "real"},
                           {"LD_PRELOAD", std::string(VELM_BINARY_DIR) + "/velm-sgio-preload.so"},
                           {"VELM_SGIO_FILE", device.string()},
@@ -138,11 +139,21 @@ TEST_F(WinePassThrough, UpdateReachesTheDriveByteForByte) {
 }
 
 // A piece the drive leaves unanswered fails Wine's DeviceIoControl, as a transport failure does
-// on Windows: the update stops there and the drive keeps its old firmware.
+// on Windows: the update stops there and the drive keeps its old firmware. The drive is named in
+// VELM_DRIVES by its device path, and answers INQUIRY with fewer bytes than asked for.
 TEST_F(WinePassThrough, UnansweredPieceFailsTheCall) {
-    const updatetest::UpdateRun run = Run(R"({"state": "e-state.json", "faults": [
-        {"cmd": "write_buffer", "buffer": 240, "offset": 131072, "count": 1, "fail": "ioctl"}]})");
+    const updatetest::UpdateRun run = Run(R"({"state": "e-state.json", "inquiry_length": 36,
+        "faults": [{"cmd": "write_buffer", "buffer": 240, "offset": 131072, "count": 1,
+                    "fail": "ioctl"}]})",
+                                          "E=\\\\.\\E:");
     ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+
+    // The bytes moved come back from Wine's pass-through: the trace holds the 36 the drive sent.
+    for (const nlohmann::json& event : run.trace) {
+        if (event.value("ev", "") == "cmd" && event.value("cdb", "").starts_with("12")) {
+            EXPECT_EQ(event.value("data", "").size(), 72u) << event.dump();
+        }
+    }
 
     EXPECT_EQ(run.FinalLog(), updatetest::Log({118, 119, 121,
                                                "\r\n  Unexpected error (the command could not "
