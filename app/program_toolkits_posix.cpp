@@ -1,7 +1,7 @@
 #include "app/program_toolkits.h"
 #include "platform/headless/headless_toolkit.h"
 
-#if defined(VELM_HAVE_QT) && __has_include("platform/qt/qt_toolkit.h")
+#ifdef VELM_HAVE_QT
 #include "platform/qt/qt_toolkit.h"
 #define VELM_QT_WINDOW 1
 #else
