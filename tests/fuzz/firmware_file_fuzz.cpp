@@ -1,0 +1,90 @@
+// Firmware file names and headers. The input's first line is a file name, the rest the file's
+// bytes: the name goes through the naming scheme and, where a folder can hold it, the start-up
+// search; the bytes go through the three compatibility checks against a simulated drive on E:.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "firmware/compatibility_checks.h"
+#include "firmware/firmware_file_selection.h"
+#include "firmware/firmware_naming.h"
+#include "platform/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "transport/drive_discovery.h"
+#include "transport/transfer_buffers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder the start-up search reads: the current directory, holding only the fuzzed file.
+const fs::path& FilesFolder() {
+    static const fs::path folder = fuzzsupport::ScratchFolder() / "files";
+    return folder;
+}
+
+bool IsFileName(const std::string& name) {
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+bool IsCheckResult(int result) {
+    return result == CHECK_RESULT_FITS || result == CHECK_RESULT_OPEN_FAILED ||
+           result == CHECK_RESULT_HARDWARE_MISMATCH || (result >= 0 && result < 5);
+}
+
+void RunChecks(const std::string& path) {
+    for (int (*check)(const char*) : {CheckHardwareVersion, CheckPrimaryVendor,
+                                      CheckSecondaryVendor}) {
+        if (!IsCheckResult(check(path.c_str()))) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const fs::path profile = fuzzsupport::ScratchFolder() / "drive.json";
+    std::ofstream(profile) << R"({"unit_attention": false})";
+    setenv("VELM_DRIVES", ("E=sim:" + profile.string()).c_str(), 1);
+    setenv("VELM_CLOCK", "virtual", 1);
+    unsetenv("VELM_TRACE");
+    std::string error;
+    if (!platform::StartPlatform(error) || AllocTransferBuffers() != 0 || OpenDrive('E') != 1) {
+        std::abort();
+    }
+    fs::create_directories(FilesFolder());
+    fs::current_path(FilesFolder());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = fuzzsupport::AsText(data, size);
+    const std::size_t lineEnd = std::min(input.find('\n'), input.size());
+    const std::string name(input.substr(0, lineEnd));
+    const std::string_view bytes = input.substr(std::min(lineEnd + 1, input.size()));
+
+    MakeKernelFilePath(name);
+    VersionFromFoundName(name);
+    VersionFromChosenPath(name);
+    VersionScoreOfName(name);
+    if (!IsFileName(name)) {
+        return 0;
+    }
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(FilesFolder())) {
+        fs::remove(entry.path());
+    }
+    std::ofstream(FilesFolder() / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::optional<FirmwareFileChoice> choice = FindNewestFirmwareFile();
+    const std::string path = choice ? choice->path : (FilesFolder() / name).string();
+    RunChecks(path);
+    RunChecks(MakeKernelFilePath(path));
+    return 0;
+}
