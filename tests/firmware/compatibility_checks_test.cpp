@@ -13,6 +13,7 @@
 
 #include "firmware/firmware_layout.h"
 #include "platform/startup.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
 #include "transport/drive_discovery.h"
@@ -25,23 +26,8 @@ namespace fs = std::filesystem;
 // The READ BUFFER of the information block: mode 2, buffer 0xF1, offset 0, 48 bytes.
 const std::string INFO_READ_CDB = "3c02f1000000000030000000";
 
-std::string TextHex(const std::string& text) {
-    std::string hex;
-    for (unsigned char c : text) {
-        static const char digits[] = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 0xF];
-    }
-    return hex;
-}
-
-std::vector<unsigned char> HexBytes(const std::string& hex) {
-    std::vector<unsigned char> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using testsupport::HexBytes;
+using testsupport::HexText;
 
 // The three fields as hex text, eight bytes each.
 struct Fields {
@@ -51,14 +37,14 @@ struct Fields {
 };
 
 const std::string ZEROS = "0000000000000000";
-const Fields MAKERS_DRIVE = {TextHex("MRX270HW"), TextHex("Halvern "), TextHex("        ")};
+const Fields MAKERS_DRIVE = {HexText("MRX270HW"), HexText("Halvern "), HexText("        ")};
 
 // A firmware file of the given length whose header holds the fields; other bytes are 0xA5, so
 // that a field read past the end of a short file cannot pass for the file's own bytes.
 std::string HeaderFileBytes(const Fields& fields, std::size_t length = FIRMWARE_HEADER_SIZE) {
     std::string bytes(std::max(length, FIRMWARE_HEADER_SIZE), '\xA5');
     const auto put = [&](std::size_t offset, const std::string& hex) {
-        const std::vector<unsigned char> field = HexBytes(hex);
+        const std::vector<std::uint8_t> field = HexBytes(hex);
         std::copy(field.begin(), field.end(), bytes.begin() + offset);
     };
     put(HEADER_HARDWARE_VERSION_OFFSET, fields.hardware);
@@ -138,13 +124,13 @@ const CheckCase CHECK_CASES[] = {
     {"all three fields equal", MAKERS_DRIVE, MAKERS_DRIVE, 10, 10, 10},
     {"hardware differs in the last byte",
      MAKERS_DRIVE,
-     {TextHex("MRX270HX"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     {HexText("MRX270HX"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
      6,
      10,
      10},
     {"hardware differs in the first byte",
      MAKERS_DRIVE,
-     {TextHex("NRX270HW"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
+     {HexText("NRX270HW"), MAKERS_DRIVE.primary, MAKERS_DRIVE.secondary},
      6,
      10,
      10},
@@ -155,74 +141,74 @@ const CheckCase CHECK_CASES[] = {
      10,
      10},
     {"primary differs in the last byte on a K drive",
-     {MAKERS_DRIVE.hardware, TextHex("KERA    "), MAKERS_DRIVE.secondary},
-     {MAKERS_DRIVE.hardware, TextHex("KERA   X"), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("KERA    "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("KERA   X"), MAKERS_DRIVE.secondary},
      10,
      1,
      10},
     {"a maker's file on a T drive",
-     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("TOLVEX  "), MAKERS_DRIVE.secondary},
      MAKERS_DRIVE,
      10,
      2,
      10},
     {"a T file on a G drive",
-     {MAKERS_DRIVE.hardware, TextHex("G       "), MAKERS_DRIVE.secondary},
-     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("G       "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("TOLVEX  "), MAKERS_DRIVE.secondary},
      10,
      0,
      10},
     {"the maker's name begins with no edition letter",
      MAKERS_DRIVE,
-     {MAKERS_DRIVE.hardware, TextHex("TOLVEX  "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("TOLVEX  "), MAKERS_DRIVE.secondary},
      10,
      10,
      10},
     {"edition letter outside the table passes",
-     {MAKERS_DRIVE.hardware, TextHex("BOLT    "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("BOLT    "), MAKERS_DRIVE.secondary},
      MAKERS_DRIVE,
      10,
      10,
      10},
     {"lower-case edition letter passes",
-     {MAKERS_DRIVE.hardware, TextHex("tolvex  "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, HexText("tolvex  "), MAKERS_DRIVE.secondary},
      MAKERS_DRIVE,
      10,
      10,
      10},
     {"zero edition letter passes",
-     {MAKERS_DRIVE.hardware, "00" + TextHex("OLVEX  "), MAKERS_DRIVE.secondary},
+     {MAKERS_DRIVE.hardware, "00" + HexText("OLVEX  "), MAKERS_DRIVE.secondary},
      MAKERS_DRIVE,
      10,
      10,
      10},
     {"second field empty by its leading blank alone",
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex(" ESKA   ")},
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText(" ESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("VESKA   ")},
      10,
      10,
      10},
     {"second field of a V edition differs",
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("VESKA   ")},
      MAKERS_DRIVE,
      10,
      10,
      4},
     {"second field of a U edition differs in the last byte",
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("ULMOR   ")},
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("ULMOR  X")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("ULMOR   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("ULMOR  X")},
      10,
      10,
      3},
     {"second field equal",
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("KERA    ")},
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("KERA    ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("KERA    ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("KERA    ")},
      10,
      10,
      10},
     {"second field with a zero first byte is compared, and passes",
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, "00" + TextHex("ESKA   ")},
-     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, TextHex("VESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, "00" + HexText("ESKA   ")},
+     {MAKERS_DRIVE.hardware, MAKERS_DRIVE.primary, HexText("VESKA   ")},
      10,
      10,
      10},
@@ -286,7 +272,7 @@ TEST_F(CompatibilityChecks, FileThatCannotBeOpenedGivesFiveAfterTheDriveWasAsked
 }
 
 TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
-    const Fields drive = {TextHex("MRX270HW"), TextHex("TOLVEX  "), TextHex("ULMOR   ")};
+    const Fields drive = {HexText("MRX270HW"), HexText("TOLVEX  "), HexText("ULMOR   ")};
     StartDrive(drive);
     const std::string fitting = WriteHeaderFile("fitting.128", drive);
     // 200 bytes: the hardware field (176-183) is in the file, both vendor fields lie past its end.

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     simdrive::DriveProfile profile;
     std::string error;
     const std::string folder = fuzzsupport::ScratchFolder().string();
-    if (!simdrive::ParseDriveProfile(fuzzsupport::AsText(data, size), "drive.json", folder,
-                                     profile, error)) {
+    if (!simdrive::ParseDriveProfile(fuzzsupport::AsText(data, size), "drive.json", folder, profile,
+                                     error)) {
         if (!error.starts_with("drive.json: ")) {
             std::abort();
         }

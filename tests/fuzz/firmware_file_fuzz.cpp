@@ -38,8 +38,8 @@ bool IsCheckResult(int result) {
 }
 
 void RunChecks(const std::string& path) {
-    for (int (*check)(const char*) : {CheckHardwareVersion, CheckPrimaryVendor,
-                                      CheckSecondaryVendor}) {
+    for (int (*check)(const char*) :
+         {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
         if (!IsCheckResult(check(path.c_str()))) {
             std::abort();
         }

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
             std::ostringstream text;
             text << in.rdbuf();
             const bool hex = entry.path().extension() == ".hex";
-            const std::string bytes =
-                hex ? testsupport::HexString(text.str()) : text.str();
+            const std::string bytes = hex ? testsupport::HexString(text.str()) : text.str();
             const fs::path target = out / (hex ? entry.path().stem() : entry.path().filename());
             std::ofstream(target, std::ios::binary) << bytes;
         }

@@ -8,10 +8,10 @@
 namespace {
 
 using simtest::Harness;
-using simtest::HexOf;
+using simtest::HexText;
 using simtest::Result;
 
-const std::string kStandardInquiry = "058002025b000000" + HexOf("HALVERN DVD-RW  MRX-270 ");
+const std::string kStandardInquiry = "058002025b000000" + HexText("HALVERN DVD-RW  MRX-270 ");
 
 struct AnswerCase {
     const char* name;
@@ -26,22 +26,22 @@ const AnswerCase kAnswerCases[] = {
     // INQUIRY
     {"InquiryReportsIdentityAndRevision", R"({"unit_attention":false})",
      [](Harness& h) { return h.Inquiry(); }, "good", 96,
-     kStandardInquiry + HexOf("1.20") + HexOf("20041103            ") + "0000"},
+     kStandardInquiry + HexText("1.20") + HexText("20041103            ") + "0000"},
     {"InquiryInKernelModeReportsZeros", R"({"kernel_mode":true,"revision":"1.28"})",
-     [](Harness& h) { return h.Inquiry(); }, "good", 96, kStandardInquiry + HexOf("0000")},
+     [](Harness& h) { return h.Inquiry(); }, "good", 96, kStandardInquiry + HexText("0000")},
     {"InquiryIsAnsweredDespiteUnitAttention", "{}", [](Harness& h) { return h.Inquiry(); }, "good",
-     96, kStandardInquiry + HexOf("1.20")},
+     96, kStandardInquiry + HexText("1.20")},
     {"InquiryReturnsOnlyInquiryLength", R"({"inquiry_length":36})",
      [](Harness& h) { return h.Inquiry(); }, "good", 36,
-     "058002021f000000" + HexOf("HALVERN DVD-RW  MRX-270 1.20")},
+     "058002021f000000" + HexText("HALVERN DVD-RW  MRX-270 1.20")},
     {"InquiryShorterThanHeaderHasZeroAdditionalLength", R"({"inquiry_length":4})",
      [](Harness& h) { return h.Inquiry(); }, "good", 4, "05800202"},
     {"InquiryStopsAtTheHostsAllocation", "{}", [](Harness& h) { return h.Inquiry(10); }, "good", 10,
-     "058002025b000000" + HexOf("HA")},
+     "058002025b000000" + HexText("HA")},
     {"InquiryFieldsFromHexAndPaddedText",
      R"({"vendor":"TOLVEX","product":{"hex":"4d52582d3237302020202020202020ff"}})",
      [](Harness& h) { return h.Inquiry(); }, "good", 96,
-     "058002025b000000" + HexOf("TOLVEX  MRX-270        ") + "ff"},
+     "058002025b000000" + HexText("TOLVEX  MRX-270        ") + "ff"},
     {"InquiryReadsOnlySixBytesOfItsBlock", "{}",
      [](Harness& h) {
          return h.Send({0x12, 0, 0, 0, 96, 0, 0xAB, 0xCD, 0xEF, 1, 2, 3},
@@ -72,12 +72,12 @@ const AnswerCase kAnswerCases[] = {
     // READ BUFFER
     {"InformationBlockCarriesTheDrivesFields", R"({"unit_attention":false})",
      [](Harness& h) { return h.ReadBuffer(0xF1, 2, 0, 48); }, "good", 48,
-     "002e0100" + HexOf("MRX-270 INFO") + HexOf("MRX270HWHalvern         SN000001")},
+     "002e0100" + HexText("MRX-270 INFO") + HexText("MRX270HWHalvern         SN000001")},
     {"InformationBlockFromProfile",
      R"({"unit_attention":false,"hardware_version":{"hex":"0001020304050607"},
          "primary_vendor":"TOLVEX  ","secondary_vendor":"ULMOR   "})",
      [](Harness& h) { return h.ReadBuffer(0xF1, 2, 0, 48); }, "good", 48,
-     "002e0100" + HexOf("MRX-270 INFO") + "0001020304050607" + HexOf("TOLVEX  ULMOR   ")},
+     "002e0100" + HexText("MRX-270 INFO") + "0001020304050607" + HexText("TOLVEX  ULMOR   ")},
     {"InformationBlockShortenedByInfoLength", R"({"unit_attention":false,"info_length":40})",
      [](Harness& h) { return h.ReadBuffer(0xF1, 2, 0, 48); }, "good", 40, "002e0100"},
     {"KernelStateBlock", R"({"unit_attention":false,"kernel_state":188})",

@@ -74,7 +74,7 @@ TEST_F(DriveState, SecondInstanceSeesTheRevisionWrittenByTheFirst) {
     EXPECT_EQ(state["normal_image"]["crc32"], crc);
     EXPECT_EQ(state["normal_image"]["size"], 1048576);
     EXPECT_EQ(state["normal_image"]["header"].get<std::string>().substr(288, 8),
-              simtest::HexOf("1.30"));
+              simtest::HexText("1.30"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json.tmp"));
 }
 

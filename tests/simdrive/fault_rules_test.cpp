@@ -90,8 +90,8 @@ TEST(FaultRules, ShortAnswerLeavesTheRestOfTheHostsBuffer) {
     const auto result = h.ReadBuffer(0xF1, 2, 0, 48);
     EXPECT_EQ(result.Outcome(), "good");
     EXPECT_EQ(result.answer.transferred, 40u);
-    EXPECT_EQ(simtest::Hex(result.data.data() + 16, 32),
-              simtest::HexOf("MRX270HWHalvern         ") + "eeeeeeeeeeeeeeee");
+    EXPECT_EQ(simtest::HexText(result.data.data() + 16, 32),
+              simtest::HexText("MRX270HWHalvern         ") + "eeeeeeeeeeeeeeee");
 }
 
 TEST(FaultRules, FailedCommandLeavesTheUnitAttentionPending) {

@@ -11,26 +11,11 @@
 
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
+#include "tests/support/hex_text.h"
 
 namespace simtest {
 
-inline std::string Hex(const std::uint8_t* bytes, std::size_t length) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
-inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    return Hex(bytes.data(), bytes.size());
-}
-
-inline std::string HexOf(const std::string& text) {
-    return Hex(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
+using testsupport::HexText;
 
 struct Result {
     simdrive::DriveAnswer answer;
@@ -51,7 +36,7 @@ struct Result {
         return text;
     }
     // The bytes the drive moved into the host's buffer.
-    std::string Moved() const { return Hex(data.data(), answer.transferred); }
+    std::string Moved() const { return HexText(data.data(), answer.transferred); }
 };
 
 constexpr std::uint8_t FILL = 0xEE;  // what the host's buffer held before a data-in command

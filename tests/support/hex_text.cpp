@@ -43,11 +43,12 @@ std::vector<std::uint8_t> HexBytes(std::string_view text) {
         } else if (c == '#') {
             i = std::min(text.find('\n', i), text.size());
         } else if (i + 1 < text.size() && DigitValue(c) >= 0 && DigitValue(text[i + 1]) >= 0) {
-            bytes.push_back(static_cast<std::uint8_t>(DigitValue(c) * 16 + DigitValue(text[i + 1])));
+            bytes.push_back(
+                static_cast<std::uint8_t>(DigitValue(c) * 16 + DigitValue(text[i + 1])));
             i += 2;
         } else {
-            throw std::invalid_argument("hex text: '" + std::string(text.substr(i, 2)) +
-                                        "' at " + std::to_string(i) + " is not a byte");
+            throw std::invalid_argument("hex text: '" + std::string(text.substr(i, 2)) + "' at " +
+                                        std::to_string(i) + " is not a byte");
         }
     }
     return bytes;

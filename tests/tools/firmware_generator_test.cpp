@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex_text.h"
+
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t length) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = offset; i < offset + length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
+using testsupport::HexText;
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -89,11 +83,11 @@ TEST_P(GeneratorHeader, PutsEachFieldAtItsOffset) {
     const HeaderCase& c = GetParam();
     const std::vector<std::uint8_t> image = tools::MakeFirmwareImage(c.fields);
     ASSERT_EQ(image.size(), c.size);
-    EXPECT_EQ(Hex(image, 144, 4), c.version);
-    EXPECT_EQ(Hex(image, 176, 8), c.hardware);
-    EXPECT_EQ(Hex(image, 208, 8), c.primary);
-    EXPECT_EQ(Hex(image, 240, 8), c.secondary);
-    EXPECT_EQ(Hex(image, 272, 1), c.kind);
+    EXPECT_EQ(HexText(image.data() + 144, 4), c.version);
+    EXPECT_EQ(HexText(image.data() + 176, 8), c.hardware);
+    EXPECT_EQ(HexText(image.data() + 208, 8), c.primary);
+    EXPECT_EQ(HexText(image.data() + 240, 8), c.secondary);
+    EXPECT_EQ(HexText(image.data() + 272, 1), c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeneratorHeader, ::testing::ValuesIn(kHeaderCases),
@@ -105,9 +99,9 @@ TEST(GeneratorBody, IsDeterministicAndDiffersBetweenVersions) {
     const auto first = tools::MakeFirmwareImage(newer);
     EXPECT_EQ(first, tools::MakeFirmwareImage(newer));
     const auto other = tools::MakeFirmwareImage(older);
-    EXPECT_NE(Hex(first, 320, 64), Hex(other, 320, 64));
+    EXPECT_NE(HexText(first.data() + 320, 64), HexText(other.data() + 320, 64));
     // The body is not a constant run that would hide a misplaced piece.
-    EXPECT_NE(Hex(first, 32768, 16), Hex(first, 65536, 16));
+    EXPECT_NE(HexText(first.data() + 32768, 16), HexText(first.data() + 65536, 16));
 }
 
 TEST(GeneratorBody, SizeCutsOrExtendsTheSameBytes) {
@@ -175,7 +169,7 @@ TEST(MakeFirmwareTool, PrintsThePathItWrote) {
     EXPECT_EQ(std::string(line), expected.string() + "\n");
     const auto bytes = ReadAll(expected);
     ASSERT_EQ(bytes.size(), 4096u);
-    EXPECT_EQ(Hex(bytes, 208, 8), "544f4c5645582020");
+    EXPECT_EQ(HexText(bytes.data() + 208, 8), "544f4c5645582020");
 }
 
 TEST(MakeFirmwareTool, RefusesABadOptionWithStatus2) {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "simdrive/json_fields.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
+using testsupport::HexBytes;
+using testsupport::HexText;
 using tools::tcmu::CommandEntry;
 using tools::tcmu::EntryHeader;
 using tools::tcmu::IoVector;
@@ -25,18 +27,6 @@ constexpr std::uint32_t RING_OFFSET = 128;
 constexpr std::uint32_t RING_SIZE = 2048;
 constexpr std::uint64_t DATA_OFFSET = 4096;
 constexpr std::size_t MAP_SIZE = DATA_OFFSET + 65536;
-
-std::vector<std::uint8_t> Bytes(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string Hex(const std::uint8_t* bytes, std::size_t length) {
-    return simdrive::HexText(bytes, length);
-}
 
 std::uint32_t Align8(std::size_t n) {
     return static_cast<std::uint32_t>((n + 7) & ~std::size_t{7});
@@ -163,7 +153,7 @@ TEST_P(AnswerTest, KernelReadsTheDrivesAnswer) {
     const AnswerCase& c = GetParam();
     FakeKernel kernel;
     auto drive = QuietDrive();
-    const std::uint32_t at = kernel.Queue(Bytes(c.cdb), c.vectors);
+    const std::uint32_t at = kernel.Queue(HexBytes(c.cdb), c.vectors);
     // What the answer will overwrite, kept to check against the drive's log.
     std::vector<IoVector> vectors;
     for (std::size_t i = 0; i < c.vectors.size(); ++i) {
@@ -178,12 +168,12 @@ TEST_P(AnswerTest, KernelReadsTheDrivesAnswer) {
     EXPECT_EQ(kernel.Box().cmdTail, kernel.Box().cmdHead);
     EXPECT_EQ(entry.header.cmdId, 1);
     EXPECT_EQ(entry.response.scsiStatus, c.status);
-    EXPECT_EQ(Hex(entry.response.sense, 18), c.sense);
+    EXPECT_EQ(HexText(entry.response.sense, 18), c.sense);
     EXPECT_EQ(entry.header.uflags, c.uflags);
     EXPECT_EQ(entry.response.readLength, c.readLength);
     std::string landed;
     for (const IoVector& vector : vectors) {
-        landed += Hex(kernel.Map() + vector.offset, vector.length);
+        landed += HexText(kernel.Map() + vector.offset, vector.length);
     }
     EXPECT_EQ(landed.substr(0, c.dataIn.size()), c.dataIn);
     const auto records = drive->Log().Records();
@@ -216,7 +206,7 @@ TEST(TcmuRing, WriteBufferPieceGatheredFromItsVectorsReachesTheDrive) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
         piece[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     }
-    const std::uint32_t at = kernel.Queue(Bytes("3b07f000800000800000"), {4096, 28672}, piece);
+    const std::uint32_t at = kernel.Queue(HexBytes("3b07f000800000800000"), {4096, 28672}, piece);
 
     RingServer server(*drive);
     std::string error;
@@ -247,12 +237,12 @@ TEST(TcmuRing, UnansweredCommandIsHeldUntilTheKernelGivesUp) {
     auto drive = QuietDrive({Unanswered(simdrive::FaultCommand::TestUnitReady)});
     RingServer server(*drive);
     std::string error;
-    const std::uint32_t first = kernel.Queue(Bytes("000000000000"), {}, {}, 5);
+    const std::uint32_t first = kernel.Queue(HexBytes("000000000000"), {}, {}, 5);
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
     EXPECT_EQ(server.HeldCount(), 1u);
     EXPECT_EQ(kernel.Box().cmdTail, first);
 
-    const std::uint32_t second = kernel.Queue(Bytes("120000006000"), {96}, {}, 6);
+    const std::uint32_t second = kernel.Queue(HexBytes("120000006000"), {96}, {}, 6);
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
     EXPECT_EQ(kernel.Entry(first).header.cmdId, 6);
     EXPECT_EQ(kernel.Entry(first).response.scsiStatus, 0);
@@ -272,7 +262,7 @@ TEST(TcmuRing, CommandTheKernelGaveUpOnBeforeItRanIsNotRun) {
     auto drive = QuietDrive();
     RingServer server(*drive);
     std::string error;
-    const std::uint32_t at = kernel.Queue(Bytes("000000000000"), {}, {}, 5);
+    const std::uint32_t at = kernel.Queue(HexBytes("000000000000"), {}, {}, 5);
     kernel.QueueNote({5, 99});  // 99: a command this server never took
 
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 1) << error;
@@ -287,7 +277,7 @@ TEST(TcmuRing, ReleaseEndsHeldCommandsSoTheRingIsWhole) {
     auto drive = QuietDrive({Unanswered(simdrive::FaultCommand::Any)});
     RingServer server(*drive);
     std::string error;
-    const std::uint32_t at = kernel.Queue(Bytes("000000000000"), {}, {}, 9);
+    const std::uint32_t at = kernel.Queue(HexBytes("000000000000"), {}, {}, 9);
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 0) << error;
 
     EXPECT_EQ(server.ReleaseHeld(kernel.Map(), MAP_SIZE), 1);
@@ -300,7 +290,7 @@ TEST(TcmuRing, ReleaseEndsHeldCommandsSoTheRingIsWhole) {
 TEST(TcmuRing, OlderKernelWithoutReadLengthGetsNoFlag) {
     FakeKernel kernel(0);
     auto drive = QuietDrive();
-    const std::uint32_t at = kernel.Queue(Bytes("120000006000"), {200});
+    const std::uint32_t at = kernel.Queue(HexBytes("120000006000"), {200});
 
     RingServer server(*drive);
     std::string error;
@@ -317,10 +307,10 @@ TEST(TcmuRing, SkipsPadsAndNotesAndFollowsTheRingRoundItsEnd) {
     // Move both ends close to the ring's end, as after a long run.
     kernel.Box().cmdHead = kernel.Box().cmdTail = RING_SIZE - 256;
     kernel.QueueOther(2, 40);  // a task-management note
-    const std::uint32_t first = kernel.Queue(Bytes("000000000000"), {}, {}, 7);
+    const std::uint32_t first = kernel.Queue(HexBytes("000000000000"), {}, {}, 7);
     kernel.QueueOther(tools::tcmu::OP_PAD, RING_SIZE - kernel.Box().cmdHead);
     ASSERT_EQ(kernel.Box().cmdHead, 0u);
-    const std::uint32_t second = kernel.Queue(Bytes("120000006000"), {96}, {}, 8);
+    const std::uint32_t second = kernel.Queue(HexBytes("120000006000"), {96}, {}, 8);
 
     ASSERT_EQ(server.Serve(kernel.Map(), MAP_SIZE, error), 2) << error;
     EXPECT_EQ(kernel.Box().cmdTail, kernel.Box().cmdHead);
@@ -346,7 +336,7 @@ class DamageTest : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamageTest, RefusedWithoutTouchingTheMap) {
     FakeKernel kernel;
     auto drive = QuietDrive();
-    kernel.Queue(Bytes("000000000000"), {});
+    kernel.Queue(HexBytes("000000000000"), {});
     GetParam().damage(kernel);
     const std::vector<std::uint8_t> before(kernel.Map(), kernel.Map() + MAP_SIZE);
 
@@ -406,7 +396,7 @@ TEST(TcmuRing, DataVectorOutsideTheDataAreaIsNotFollowed) {
     for (const auto& c : cases) {
         FakeKernel kernel;
         auto drive = QuietDrive();
-        const std::uint32_t at = kernel.Queue(Bytes("120000006000"), {96});
+        const std::uint32_t at = kernel.Queue(HexBytes("120000006000"), {96});
         std::memcpy(kernel.Map() + RING_OFFSET + at + 48, &c.wild, sizeof c.wild);
         const std::vector<std::uint8_t> before(kernel.Map(), kernel.Map() + MAP_SIZE);
 

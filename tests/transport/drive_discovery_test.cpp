@@ -17,6 +17,7 @@
 #include "platform/window/window_backend.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_table.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/recording_window_backend.h"
 #include "tests/transport/simulated_drives.h"
 #include "transport/pass_through.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
+using testsupport::HexText;
 using transporttest::Bytes;
-using transporttest::Hex;
 using transporttest::PutDrive;
 using transporttest::QuietProfile;
 using transporttest::ReadTrace;
@@ -142,7 +143,7 @@ TEST_P(OpenDriveTest, ResultHandleAndAddress) {
     if (c.expectedResult == 1) {
         EXPECT_NE(g_hDrive, nullptr);
         EXPECT_NE(g_hDrive, platform::INVALID_HANDLE_VALUE);
-        EXPECT_EQ(Hex(&g_ScsiAddress, sizeof g_ScsiAddress), "0800000007020304");
+        EXPECT_EQ(HexText(&g_ScsiAddress, sizeof g_ScsiAddress), "0800000007020304");
         EXPECT_EQ(CloseDrive(), 0);
         EXPECT_EQ(g_hDrive, nullptr);
     } else {
@@ -295,7 +296,7 @@ TEST_F(ListSupportedDrivesTest, SkippedLettersGiveUpTheirEntries) {
     EXPECT_EQ(seen, (Strings{"list reset",
                              "list insert 0 G: ", "list insert 1 K: " + SUPPORTED_TEXT + "1.30",
                              "list select 0", "text 1008 0.90"}));
-    EXPECT_EQ(Hex(g_DriveList[0], 31), "473a20" + std::string(48, '0') + Hex("0.90", 4));
+    EXPECT_EQ(HexText(g_DriveList[0], 31), "473a20" + std::string(48, '0') + HexText("0.90", 4));
     EXPECT_EQ(Entry(1), ListedEntry("K: " + SUPPORTED_TEXT + "1.30"));
     ExpectNoHandleLeftOpen(Trace());
 }

@@ -12,6 +12,7 @@
 
 #include "platform/memory.h"
 #include "platform/startup.h"
+#include "tests/support/hex_text.h"
 #include "tests/transport/simulated_drives.h"
 #include "transport/drive_discovery.h"
 #include "transport/sense_evaluation.h"
@@ -36,8 +37,8 @@ std::atomic<long> g_allocations{0};
 
 namespace {
 
+using testsupport::HexText;
 using transporttest::Bytes;
-using transporttest::Hex;
 using transporttest::PutDrive;
 using transporttest::QuietProfile;
 using transporttest::ReceivedCdbs;
@@ -121,7 +122,7 @@ TEST_P(CommandBlockTest, BlockAndCdbAsSent) {
     EXPECT_EQ(spt.Lun, 4);
     EXPECT_EQ(spt.CdbLength, 12);
     EXPECT_EQ(spt.DataIn, c.dataIn);
-    EXPECT_EQ(Hex(spt.Reserved, 3), "000000");
+    EXPECT_EQ(HexText(spt.Reserved, 3), "000000");
     const simdrive::CommandRecord received = drive->CommandLog().back();
     EXPECT_EQ(received.dataLength, c.transferLength);
     EXPECT_EQ(spt.DataTransferLength, received.transferred) << "written back: the bytes moved";
@@ -129,7 +130,7 @@ TEST_P(CommandBlockTest, BlockAndCdbAsSent) {
     EXPECT_EQ(spt.DataBuffer, platform::BufferReference(c.dataBuffer()));
     EXPECT_NE(spt.DataBuffer, 0u);
     EXPECT_EQ(spt.SenseInfoOffset, 48u);
-    EXPECT_EQ(Hex(spt.Cdb, 16), std::string(c.cdbHex) + "00000000");
+    EXPECT_EQ(HexText(spt.Cdb, 16), std::string(c.cdbHex) + "00000000");
     EXPECT_EQ(g_PassThroughBlock.Filler, 0u);
 }
 
@@ -156,7 +157,7 @@ TEST_F(PassThroughTest, ShortInquiryKeepsTheOlderBytes) {
     EXPECT_EQ(Inquiry(), CMD_RESULT_GOOD);
 
     EXPECT_EQ(Bytes(g_InquiryData + 8, 24), "SHORTVNDONLY32BYTESHERE ");
-    EXPECT_EQ(Hex(g_InquiryData + 32, 64), Hex(before + 32, 64));
+    EXPECT_EQ(HexText(g_InquiryData + 32, 64), HexText(before + 32, 64));
     // The older bytes are there, but nothing may take them for this drive's answer.
     EXPECT_TRUE(InquiryAnswerReaches(32));
     EXPECT_FALSE(InquiryAnswerReaches(33));
@@ -172,8 +173,8 @@ TEST_F(PassThroughTest, ShortReadBufferLeavesZerosAndNothingBeyondTheLength) {
     EXPECT_EQ(ReadBuffer(0xF1, 2, 0, 48, g_pTransferBuf), CMD_RESULT_GOOD);
 
     EXPECT_EQ(Bytes(g_pTransferBuf + 16, 8), "MRX270HW");
-    EXPECT_EQ(Hex(g_pTransferBuf + 40, 8), "0000000000000000");
-    EXPECT_EQ(Hex(g_pTransferBuf + 48, 16), std::string(32, 'e'));
+    EXPECT_EQ(HexText(g_pTransferBuf + 40, 8), "0000000000000000");
+    EXPECT_EQ(HexText(g_pTransferBuf + 48, 16), std::string(32, 'e'));
 }
 
 struct NoDriveCase {
@@ -246,7 +247,7 @@ TEST_F(PassThroughTest, SecondCommandStartsFromACleanBlock) {
     EXPECT_EQ(Inquiry(), CMD_RESULT_GOOD);
     EXPECT_EQ(g_nSenseClass, SENSE_CLASS_NONE);
     EXPECT_EQ(g_PassThroughBlock.Spt.ScsiStatus, 0);
-    EXPECT_EQ(Hex(g_PassThroughBlock.SenseBuffer, 32), std::string(64, '0'));
+    EXPECT_EQ(HexText(g_PassThroughBlock.SenseBuffer, 32), std::string(64, '0'));
     EXPECT_EQ(g_strSenseCode, "02-3a-00");
 
     // A condition without sense must not pick up an earlier command's sense bytes.

@@ -17,6 +17,7 @@
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
+#include "tests/support/hex_text.h"
 
 namespace transporttest {
 
@@ -40,17 +41,6 @@ inline std::shared_ptr<platform::devices::SimulatedDriveTarget> PutDrive(
     return target;
 }
 
-inline std::string Hex(const void* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<const std::uint8_t*>(bytes)[i];
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
 inline std::string Bytes(const void* bytes, std::size_t size) {
     return std::string(static_cast<const char*>(bytes), size);
 }
@@ -60,7 +50,7 @@ inline std::vector<std::string> ReceivedCdbs(
     const platform::devices::SimulatedDriveTarget& target) {
     std::vector<std::string> cdbs;
     for (const simdrive::CommandRecord& record : target.CommandLog()) {
-        cdbs.push_back(Hex(record.cdb, record.cdbLength));
+        cdbs.push_back(testsupport::HexText(record.cdb, record.cdbLength));
     }
     return cdbs;
 }

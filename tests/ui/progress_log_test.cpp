@@ -10,20 +10,14 @@
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_table.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/recording_window_backend.h"
 #include "ui/updater_dlg.h"
 
 namespace {
 
+using testsupport::HexString;
 using testsupport::RecordingWindowBackend;
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
 
 struct TailCase {
     const char* name;
@@ -42,7 +36,7 @@ TEST(PathTail, KeepsTheLastTwelveBytes) {
          "C:/dir/\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88.bin", "8184e38186e381882e62696e"},
     };
     for (const TailCase& row : cases) {
-        EXPECT_EQ(PathTail(row.path), FromHex(row.tailHex)) << row.name;
+        EXPECT_EQ(PathTail(row.path), HexString(row.tailHex)) << row.name;
     }
 }
 
@@ -178,7 +172,7 @@ TEST_F(ProgressLogTest, FileOpenFailureNamesTheFileByItsTail) {
 TEST_F(ProgressLogTest, TailCutThroughACharacterKeepsItsBytesInTheLog) {
     const std::string path = "C:/dir/\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88.bin";
     Seen([&](CUpdaterDlg& dialog) { dialog.ReportFileOpenFailure(path.c_str()); });
-    EXPECT_EQ(g_strLog, "\r\n " + FromHex("8184e38186e381882e62696e") + " open failure");
+    EXPECT_EQ(g_strLog, "\r\n " + HexString("8184e38186e381882e62696e") + " open failure");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "resources/message_catalog.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 #include "tools/firmware_generator.h"
 
@@ -119,13 +120,7 @@ inline std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     return joined;
 }
 
-inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using testsupport::HexBytes;
 
 inline std::string Crc32Hex(const std::uint8_t* data, std::size_t length) {
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(length));
@@ -226,7 +221,7 @@ struct UpdateRun {
                 event.value("status", 0) != 0) {
                 continue;
             }
-            const std::vector<std::uint8_t> cdb = FromHex(event.value("cdb", std::string()));
+            const std::vector<std::uint8_t> cdb = HexBytes(event.value("cdb", std::string()));
             if (cdb[0] == 0x3b && cdb[1] == 4) {
                 EXPECT_TRUE(event.value("data", std::string())
                                 .starts_with("48414c5645524e204d52582d4b393130"))
@@ -251,7 +246,7 @@ struct UpdateRun {
         for (const nlohmann::json& event : trace) {
             if (event.value("ev", "") == "cmd" &&
                 event.value("cdb", std::string()).starts_with("3b04ff") && n-- == 0) {
-                return FromHex(event.value("data", std::string()));
+                return HexBytes(event.value("data", std::string()));
             }
         }
         return {};
@@ -270,7 +265,7 @@ struct UpdateRun {
     }
 
     static std::string CommandLine(const nlohmann::json& event) {
-        const std::vector<std::uint8_t> cdb = FromHex(event.value("cdb", std::string()));
+        const std::vector<std::uint8_t> cdb = HexBytes(event.value("cdb", std::string()));
         char text[64];
         switch (cdb[0]) {
             case 0x00:
@@ -298,7 +293,7 @@ struct UpdateRun {
             return line + " ioctl";
         }
         if (event.value("status", 0) != 0) {
-            const std::vector<std::uint8_t> sense = FromHex(event.value("sense", std::string()));
+            const std::vector<std::uint8_t> sense = HexBytes(event.value("sense", std::string()));
             if (sense.size() >= 14) {
                 std::snprintf(text, sizeof text, " %02x/%02x/%02x", sense[2] & 0x0f, sense[12],
                               sense[13]);

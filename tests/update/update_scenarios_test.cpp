@@ -24,14 +24,19 @@ using updatetest::Sized;
 using updatetest::TimeOut;
 using updatetest::Versioned;
 
+// What the person sees from Start on.
+struct Outcome {
+    std::vector<LogPiece> log;       // the log at the end
+    std::vector<int> progress;       // positions after Start
+    std::vector<std::string> boxes;  // "caption|text" of the boxes after the confirmation
+    std::string listEntry;           // the rewritten drive-list item; empty: not rewritten
+};
+
 struct Scenario {
     const char* name;
     RunSetup setup;
     std::vector<std::string> commands;  // UpdateRun::Commands()
-    std::vector<LogPiece> log;          // the log at the end, from Start on
-    std::vector<int> progress;          // positions after Start
-    std::vector<std::string> boxes;     // "caption|text" of the boxes after the confirmation
-    std::string listEntry;              // the rewritten drive-list item; empty: not rewritten
+    Outcome outcome;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -53,6 +58,14 @@ const std::vector<std::string> kClosing = {"close", "mcn on"};
 const std::vector<std::string> kChecks = {"read f1", "read f1", "read f1"};
 const std::vector<std::string> kNormalImage = {"write f0 00000..f8000"};
 const std::vector<std::string> kKernelImage = {"write fe 00000..08000"};
+// A kernel update's start: the INQUIRY that decides on the kernel part, the checks of both files,
+// the header read.
+const std::vector<std::string> kKernelChecks =
+    Lines({{"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}});
+// The normal image from the header read to the read-back of the new revision, then the drive let
+// go: how every update that writes only the normal image ends.
+const std::vector<std::string> kNormalDownload =
+    Lines({{"read f1", "t 3000"}, kNormalImage, {"switch", "t 7000", "inquiry"}, kClosing});
 const std::string kEntry = "HALVERN DVD-RW  MRX-270 ";
 const std::vector<LogPiece> kSuccess = {126, 127, "1.30", 128, 129};
 const std::vector<int> kAllPieces = PieceSteps(22, 84);
@@ -65,75 +78,58 @@ std::vector<LogPiece> LogOf(std::initializer_list<std::vector<LogPiece>> parts) 
     return joined;
 }
 
+// The drive ends at 1.30 after the normal image alone, or after the kernel image and the normal
+// image: the success texts, every piece on the bar, no box, the list entry rewritten.
+const Outcome kUpdated = {LogOf({{118, 119, 121, 122}, kSuccess}),
+                          Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+                          {},
+                          kEntry + "1.30"};
+const Outcome kUpdatedWithKernel = {LogOf({{118, 119, 120, 122, 121, 122}, kSuccess}),
+                                    Join({{5, 10, 15, 20}, kAllPieces, {90, 100}}),
+                                    {},
+                                    kEntry + "1.30"};
+
 const std::string kTransferBox =
     "Update stopped|Data transfer error using DMA mode\r\nPlease disable DMA transfer "
     "mode.\r\nPlease refer to README.TXT file to disable DMA mode.";
 
 const std::vector<Scenario> kScenarios = {
     // Happy paths.
-    {"NormalUpdateWithoutFirstModeSwitch",
-     {},
-     Lines({kReady, kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+    {"NormalUpdateWithoutFirstModeSwitch", {}, Lines({kReady, kChecks, kNormalDownload}), kUpdated},
     {"NormalUpdateWithFirstModeSwitch",
-     RunSetup().Profile({{"secondary_vendor", "KERA    "}}).Files({{"", Normal("Halvern ", "KERA    ")}}),
-     Lines({kReady, kChecks,
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "switch", "t 3000"},
             kNormalImage,
             {"switch", "t 7000", "inquiry"},
             kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     kUpdated},
     {"NotReadyInitializingCommandRequiredGoesOn",
      RunSetup().Profile({{"no_disc_sense", "02/04/02"}}),
-     Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/02"},
-            kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/02"}, kChecks, kNormalDownload}),
+     kUpdated},
     {"MakersEditionAtRevision128WritesNoKernelAndSendsNoInquiryBefore",
      RunSetup().Profile({{"revision", "1.28"}}).Files(KernelFiles("Halvern ")),
-     Lines({kReady, kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     Lines({kReady, kChecks, kNormalDownload}), kUpdated},
     {"KernelPartFromRevision128",
-     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files(KernelFiles("ULMOR   ")),
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
+         .Files(KernelFiles("ULMOR   ")),
      Lines({kReady,
-            {"inquiry"},
-            kChecks,
-            kChecks,
-            {"read f1", "t 3000"},
+            kKernelChecks,
             kKernelImage,
             {"t 7000", "inquiry"},
             kNormalImage,
             {"switch", "t 11000", "inquiry"},
             kClosing}),
-     LogOf({{118, 119, 120, 122, 121, 122}, kSuccess}),
-     Join({{5, 10, 15, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     kUpdatedWithKernel},
     {"KernelPartFromKernelModeWithStateBC",
-     RunSetup().Profile({{"kernel_mode", true}, {"kernel_state", 0xBC}, {"primary_vendor", "TOLVEX  "}}).Files(KernelFiles("TOLVEX  ")),
+     RunSetup()
+         .Profile({{"kernel_mode", true}, {"kernel_state", 0xBC}, {"primary_vendor", "TOLVEX  "}})
+         .Files(KernelFiles("TOLVEX  ")),
      Lines({kReady,
             {"inquiry", "read b0"},
             kChecks,
@@ -144,356 +140,309 @@ const std::vector<Scenario> kScenarios = {
             kNormalImage,
             {"switch", "t 11000", "inquiry"},
             kClosing}),
-     LogOf({{118, 119, 120, 122, 121, 122}, kSuccess}),
-     Join({{5, 10, 15, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     kUpdatedWithKernel},
     {"KernelModeWithOtherStateWritesOnlyTheNormalImage",
-     RunSetup().Profile({{"kernel_mode", true}, {"kernel_state", 0xBB}, {"primary_vendor", "TOLVEX  "}}).Files(KernelFiles("TOLVEX  ")),
-     Lines({kReady,
-            {"inquiry", "read b0"},
-            kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     RunSetup()
+         .Profile({{"kernel_mode", true}, {"kernel_state", 0xBB}, {"primary_vendor", "TOLVEX  "}})
+         .Files(KernelFiles("TOLVEX  ")),
+     Lines({kReady, {"inquiry", "read b0"}, kChecks, kNormalDownload}), kUpdated},
     {"OtherEditionMayCarryVersion128",
-     RunSetup().Profile({{"primary_vendor", "KERA    "}}).Files({{"", Versioned(Normal("KERA    "), "1.28")}}),
-     Lines({kReady, kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     LogOf({{118, 119, 121, 122, 126, 127, "1.28", 128, 129}}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.28"},
+     RunSetup()
+         .Profile({{"primary_vendor", "KERA    "}})
+         .Files({{"", Versioned(Normal("KERA    "), "1.28")}}),
+     Lines({kReady, kChecks, kNormalDownload}),
+     {LogOf({{118, 119, 121, 122, 126, 127, "1.28", 128, 129}}),
+      Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+      {},
+      kEntry + "1.28"}},
 
     // Refusals before anything is written.
     {"DiscInDrive",
      RunSetup().Profile({{"disc", "loaded"}}),
      Lines({{"mcn off", "open E", "tur 06/29/00", "tur"}, kClosing}),
-     {117},
-     {},
-     {"Update stopped|Disc is in drive. Please remove disc from drive."},
-     ""},
+     {{117}, {}, {"Update stopped|Disc is in drive. Please remove disc from drive."}, ""}},
     {"DiscBecomingReady",
      RunSetup().Profile({{"disc", "becoming_ready"}}),
      Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/01"}, kClosing}),
-     {117},
-     {},
-     {"Update stopped|Disc is in drive. Please remove disc from drive."},
-     ""},
+     {{117}, {}, {"Update stopped|Disc is in drive. Please remove disc from drive."}, ""}},
     {"ReadinessSense",
-     RunSetup().Profile({{"faults",
-                   {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "04/4c/00"}})}}}),
+     RunSetup().Profile(
+         {{"faults",
+           {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "04/4c/00"}})}}}),
      Lines({{"mcn off", "open E", "tur 06/29/00", "tur 04/4c/00"}, kClosing}),
-     {"\r\n  Unexpected error (asc 04-4c-00)"},
-     {},
-     {"Update stopped|Unexpected error  (asc 04-4c-00)"},
-     ""},
+     {{"\r\n  Unexpected error (asc 04-4c-00)"},
+      {},
+      {"Update stopped|Unexpected error  (asc 04-4c-00)"},
+      ""}},
     {"DowngradeOfTolvexEdition",
-     RunSetup().Profile({{"primary_vendor", "TOLVEX  "}}).Files({{"", Versioned(Normal("TOLVEX  "), "1.28")}}),
+     RunSetup()
+         .Profile({{"primary_vendor", "TOLVEX  "}})
+         .Files({{"", Versioned(Normal("TOLVEX  "), "1.28")}}),
      Lines({kReady, kClosing}),
-     {118, 116},
-     {5},
-     {"Update stopped|Down grade to ver. 1.28 is not allowed"},
-     ""},
+     {{118, 116}, {5}, {"Update stopped|Down grade to ver. 1.28 is not allowed"}, ""}},
     {"DowngradeOfUlmorEdition",
-     RunSetup().Profile({{"primary_vendor", "ULMOR   "}}).Files({{"", Versioned(Normal("ULMOR   "), "1.28")}}),
+     RunSetup()
+         .Profile({{"primary_vendor", "ULMOR   "}})
+         .Files({{"", Versioned(Normal("ULMOR   "), "1.28")}}),
      Lines({kReady, kClosing}),
-     {118, 116},
-     {5},
-     {"Update stopped|Down grade to ver. 1.28 is not allowed"},
-     ""},
+     {{118, 116}, {5}, {"Update stopped|Down grade to ver. 1.28 is not allowed"}, ""}},
     {"KernelStateReadFails",
-     RunSetup().Profile({{"kernel_mode", true},
-                  {"primary_vendor", "ULMOR   "},
-                  {"faults", Faults({Fault("read_buffer", {{"buffer", 0xB0}, {"fail", "05/24/00"}})})}}).Files(KernelFiles("ULMOR   ")),
+     RunSetup()
+         .Profile(
+             {{"kernel_mode", true},
+              {"primary_vendor", "ULMOR   "},
+              {"faults", Faults({Fault("read_buffer", {{"buffer", 0xB0}, {"fail", "05/24/00"}})})}})
+         .Files(KernelFiles("ULMOR   ")),
      Lines({kReady, {"inquiry", "read b0 05/24/00"}, kClosing}),
-     {118, "\r\n  Unexpected error (asc 05-24-00)"},
-     {5},
-     {"Update stopped|Unexpected error  (asc 05-24-00)"},
-     ""},
+     {{118, "\r\n  Unexpected error (asc 05-24-00)"},
+      {5},
+      {"Update stopped|Unexpected error  (asc 05-24-00)"},
+      ""}},
     {"HardwareMismatch",
-     RunSetup().Files({{"", [] {
-                     tools::FirmwareFileFields fields = Normal();
-                     fields.hardwareVersion = "MRX999HW";
-                     return fields;
-                 }()}}),
+     RunSetup().Files({{"",
+                        [] {
+                            tools::FirmwareFileFields fields = Normal();
+                            fields.hardwareVersion = "MRX999HW";
+                            return fields;
+                        }()}}),
      Lines({kReady, {"read f1"}, kClosing}),
-     {118, 115},
-     {5},
-     {"Update stopped|Improper Hardware Version"},
-     ""},
+     {{118, 115}, {5}, {"Update stopped|Improper Hardware Version"}, ""}},
     {"PrimaryVendorMismatch",
      RunSetup().Profile({{"primary_vendor", "TOLVEX  "}}),
      Lines({kReady, {"read f1", "read f1"}, kClosing}),
-     {118},
-     {5},
-     {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
-      "TOLVEX  "},
-     ""},
+     {{118},
+      {5},
+      {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
+       "TOLVEX  "},
+      ""}},
     {"SecondaryVendorMismatch",
      RunSetup().Profile({{"secondary_vendor", "KERA    "}}),
      Lines({kReady, kChecks, kClosing}),
-     {118},
-     {5},
-     {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
-      "KERA    "},
-     ""},
+     {{118},
+      {5},
+      {"Update stopped|Improper firmware file : Q47AB1CD.130\r\nPlease use firmware data for "
+       "KERA    "},
+      ""}},
     {"KernelFileMissing",
-     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}}),
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
+         .Files({{"", Normal("ULMOR   ")}}),
      Lines({kReady, {"inquiry", "read f1"}, kClosing}),
-     {118, "\r\n Q47AB0CD.130 open failure"},
-     {5},
-     {"Error|File Q47AB0CD.130 open failure"},
-     ""},
+     {{118, "\r\n Q47AB0CD.130 open failure"}, {5}, {"Error|File Q47AB0CD.130 open failure"}, ""}},
     {"NoFirmwareFileStopsAtTheHeaderRead",
      RunSetup().Files({}),
      Lines({kReady, kClosing}),
-     {118, "\r\n le to update open failure"},
-     {5},
-     {"Error|File le to update open failure"},
-     ""},
+     {{118, "\r\n le to update open failure"}, {5}, {"Error|File le to update open failure"}, ""}},
 
     // Transfer time-outs: one retry counter per file.
-    {"RetriesRecovered",
-     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2)})}}),
-     Lines({kReady, kChecks,
+    {"RetriesRecovered", RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2)})}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
              "write f0 08000 04/08/01", "write f0 08000..f8000", "switch", "t 7000", "inquiry"},
             kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     kUpdated},
     {"ElevenRetriesAcrossPiecesRecovered",
-     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 9)})}}),
-     Lines({kReady, kChecks,
+     RunSetup().Profile(
+         {{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 9)})}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
              "write f0 08000 04/08/01", "write f0 08000..10000"},
             std::vector<std::string>(9, "write f0 18000 04/08/01"),
             {"write f0 18000..f8000", "switch", "t 7000", "inquiry"},
             kClosing}),
-     LogOf({{118, 119, 121, 122}, kSuccess}),
-     Join({{5, 10, 20}, kAllPieces, {90, 100}}),
-     {},
-     kEntry + "1.30"},
+     kUpdated},
     {"RetriesExhaustedAcrossPieces",
-     RunSetup().Profile({{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 10)})}}),
-     Lines({kReady, kChecks,
+     RunSetup().Profile(
+         {{"faults", Faults({TimeOut(0xF0, 0x8000, 2), TimeOut(0xF0, 0x18000, 10)})}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000", "write f0 00000", "write f0 08000 04/08/01",
              "write f0 08000 04/08/01", "write f0 08000..10000"},
             std::vector<std::string>(10, "write f0 18000 04/08/01"),
             kClosing}),
-     {118, 119, 121, 134},
-     {5, 10, 20, 22, 24, 26},
-     {kTransferBox},
-     ""},
+     {{118, 119, 121, 134}, {5, 10, 20, 22, 24, 26}, {kTransferBox}, ""}},
     {"RetriesExhaustedInKernelImage",
-     RunSetup().Profile({{"revision", "1.28"},
-                  {"primary_vendor", "ULMOR   "},
-                  {"faults", Faults({TimeOut(0xFE, 0, 12)})}}).Files(KernelFiles("ULMOR   ")),
-     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"},
-            std::vector<std::string>(12, "write fe 00000 04/08/01"), kClosing}),
-     {118, 119, 120, 134},
-     {5, 10},
-     {kTransferBox},
-     ""},
+     RunSetup()
+         .Profile({{"revision", "1.28"},
+                   {"primary_vendor", "ULMOR   "},
+                   {"faults", Faults({TimeOut(0xFE, 0, 12)})}})
+         .Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, kKernelChecks, std::vector<std::string>(12, "write fe 00000 04/08/01"),
+            kClosing}),
+     {{118, 119, 120, 134}, {5, 10}, {kTransferBox}, ""}},
 
     // Mode switch failures.
     {"FirstModeSwitchTimesOut",
-     RunSetup().Profile({{"secondary_vendor", "KERA    "},
-                  {"faults", Faults({TimeOut(0xFF, 0, 1)})}}).Files({{"", Normal("Halvern ", "KERA    ")}}),
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "}, {"faults", Faults({TimeOut(0xFF, 0, 1)})}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
      Lines({kReady, kChecks, {"read f1", "switch 04/08/01"}, kClosing}),
-     {118, 134},
-     {5},
-     {kTransferBox},
-     ""},
+     {{118, 134}, {5}, {kTransferBox}, ""}},
     {"FinalModeSwitchFails",
-     RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xFF}, {"fail", "05/26/00"}})})}}),
-     Lines({kReady, kChecks, {"read f1", "t 3000"}, kNormalImage, {"switch 05/26/00"},
-            kClosing}),
-     {118, 119, 121, 122, "\r\n  Unexpected error (asc 05-26-00)"},
-     Join({{5, 10, 20}, kAllPieces}),
-     {"Update stopped|Unexpected error  (asc 05-26-00)"},
-     ""},
+     RunSetup().Profile(
+         {{"faults", Faults({Fault("write_buffer", {{"buffer", 0xFF}, {"fail", "05/26/00"}})})}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000"}, kNormalImage, {"switch 05/26/00"}, kClosing}),
+     {{118, 119, 121, 122, "\r\n  Unexpected error (asc 05-26-00)"},
+      Join({{5, 10, 20}, kAllPieces}),
+      {"Update stopped|Unexpected error  (asc 05-26-00)"},
+      ""}},
 
     // Verification.
     {"FinalInquiryFailsAndTheEntryShowsTheLastData",
      RunSetup().Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}}),
-     Lines({kReady, kChecks,
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000"},
             kNormalImage,
             {"switch", "t 7000", "inquiry ioctl"},
             kClosing}),
-     {118, 119, 121, 122, 131},
-     Join({{5, 10, 20}, kAllPieces, {90}}),
-     {},
-     kEntry + "1.20"},
+     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "1.20"}},
     // A short answer to the final INQUIRY carries no revision: the bytes past it are the ones
     // discovery left (1.20), while the drive holds 1.30.
     {"ShortFinalInquiryIsNoRevision",
-     RunSetup().Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", {{"short", 20}}}})})}}),
-     Lines({kReady, kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     {118, 119, 121, 122, 131},
-     Join({{5, 10, 20}, kAllPieces, {90}}),
-     {},
-     kEntry + "1.20"},
+     RunSetup().Profile(
+         {{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", {{"short", 20}}}})})}}),
+     Lines({kReady, kChecks, kNormalDownload}),
+     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "1.20"}},
     // The kernel decision rests on this INQUIRY's own revision: a drive at 1.28 that answers
     // without one is not taken for a drive that needs no kernel part.
     {"KernelDecisionWithoutRevisionStops",
-     RunSetup().Profile({{"revision", "1.28"},
-                  {"primary_vendor", "ULMOR   "},
-                  {"faults", Faults({Fault("inquiry", {{"fail", {{"short", 34}}}})})}}).Files(KernelFiles("ULMOR   ")),
+     RunSetup()
+         .Profile({{"revision", "1.28"},
+                   {"primary_vendor", "ULMOR   "},
+                   {"faults", Faults({Fault("inquiry", {{"fail", {{"short", 34}}}})})}})
+         .Files(KernelFiles("ULMOR   ")),
      Lines({kReady, {"inquiry"}, kClosing}),
-     {118, 131},
-     {5},
-     {},
-     ""},
+     {{118, 131}, {5}, {}, ""}},
     {"InquiryAfterKernelImageFails",
-     RunSetup().Profile({{"revision", "1.28"},
-                  {"primary_vendor", "ULMOR   "},
-                  {"faults", Faults({Fault("inquiry", {{"skip", 3}, {"fail", "ioctl"}})})}}).Files(KernelFiles("ULMOR   ")),
-     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}, kKernelImage,
-            {"t 7000", "inquiry ioctl"}, kClosing}),
-     {118, 119, 120, 122, 131},
-     {5, 10, 15},
-     {},
-     ""},
+     RunSetup()
+         .Profile({{"revision", "1.28"},
+                   {"primary_vendor", "ULMOR   "},
+                   {"faults", Faults({Fault("inquiry", {{"skip", 3}, {"fail", "ioctl"}})})}})
+         .Files(KernelFiles("ULMOR   ")),
+     Lines({kReady, kKernelChecks, kKernelImage, {"t 7000", "inquiry ioctl"}, kClosing}),
+     {{118, 119, 120, 122, 131}, {5, 10, 15}, {}, ""}},
     {"DriveLeftInKernelMode",
      RunSetup().Profile({{"commit_fails", true}}),
-     Lines({kReady, kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry"},
-            kClosing}),
-     {118, 119, 121, 122, 130},
-     Join({{5, 10, 20}, kAllPieces, {90}}),
-     {},
-     kEntry + "0000"},
+     Lines({kReady, kChecks, kNormalDownload}),
+     {{118, 119, 121, 122, 130}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "0000"}},
 
     // A piece that fails for another reason stops the download instead of leaving a hole.
     {"PieceFailsWithOtherSense",
      RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
-                                                     {"offset", 0x20000},
-                                                     {"count", 1},
-                                                     {"fail", "03/0c/00"}})})}}),
-     Lines({kReady, kChecks,
+                                                                   {"offset", 0x20000},
+                                                                   {"count", 1},
+                                                                   {"fail", "03/0c/00"}})})}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000", "write f0 00000..18000", "write f0 20000 03/0c/00"},
             kClosing}),
-     {118, 119, 121, "\r\n  Unexpected error (asc 03-0c-00)"},
-     {5, 10, 20, 22, 24, 26, 28},
-     {"Update stopped|Unexpected error  (asc 03-0c-00)"},
-     ""},
+     {{118, 119, 121, "\r\n  Unexpected error (asc 03-0c-00)"},
+      {5, 10, 20, 22, 24, 26, 28},
+      {"Update stopped|Unexpected error  (asc 03-0c-00)"},
+      ""}},
     {"KernelPieceFailsWithOtherSense",
-     RunSetup().Profile({{"revision", "1.28"},
-                  {"primary_vendor", "ULMOR   "},
-                  {"faults", Faults({Fault("write_buffer", {{"buffer", 0xFE},
-                                                     {"offset", 0x8000},
-                                                     {"fail", "05/26/00"}})})}}).Files(KernelFiles("ULMOR   ")),
-     Lines({kReady, {"inquiry"}, kChecks, kChecks,
-            {"read f1", "t 3000", "write fe 00000", "write fe 08000 05/26/00"}, kClosing}),
-     {118, 119, 120, "\r\n  Unexpected error (asc 05-26-00)"},
-     {5, 10},
-     {"Update stopped|Unexpected error  (asc 05-26-00)"},
-     ""},
+     RunSetup()
+         .Profile({{"revision", "1.28"},
+                   {"primary_vendor", "ULMOR   "},
+                   {"faults",
+                    Faults({Fault("write_buffer",
+                                  {{"buffer", 0xFE}, {"offset", 0x8000}, {"fail", "05/26/00"}})})}})
+         .Files(KernelFiles("ULMOR   ")),
+     Lines({kReady,
+            {"inquiry"},
+            kChecks,
+            kChecks,
+            {"read f1", "t 3000", "write fe 00000", "write fe 08000 05/26/00"},
+            kClosing}),
+     {{118, 119, 120, "\r\n  Unexpected error (asc 05-26-00)"},
+      {5, 10},
+      {"Update stopped|Unexpected error  (asc 05-26-00)"},
+      ""}},
 
     // A call that failed without status or sense is reported as such, never by an earlier
     // command's sense code.
     {"PieceCallFailsSaysTheCommandCouldNotBeSent",
      RunSetup().Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
-                                                     {"offset", 0x20000},
-                                                     {"count", 1},
-                                                     {"fail", "ioctl"}})})}}),
-     Lines({kReady, kChecks,
+                                                                   {"offset", 0x20000},
+                                                                   {"count", 1},
+                                                                   {"fail", "ioctl"}})})}}),
+     Lines({kReady,
+            kChecks,
             {"read f1", "t 3000", "write f0 00000..18000", "write f0 20000 ioctl"},
             kClosing}),
-     {118, 119, 121, "\r\n  Unexpected error (the command could not be sent)"},
-     {5, 10, 20, 22, 24, 26, 28},
-     {"Update stopped|Unexpected error  (the command could not be sent)"},
-     ""},
+     {{118, 119, 121, "\r\n  Unexpected error (the command could not be sent)"},
+      {5, 10, 20, 22, 24, 26, 28},
+      {"Update stopped|Unexpected error  (the command could not be sent)"},
+      ""}},
     {"ReadinessCallFailsSaysTheCommandCouldNotBeSent",
-     RunSetup().Profile({{"faults",
-                   {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "ioctl"}})}}}),
+     RunSetup().Profile(
+         {{"faults", {Fault("test_unit_ready", {{"skip", 1}, {"count", 1}, {"fail", "ioctl"}})}}}),
      Lines({{"mcn off", "open E", "tur 06/29/00", "tur ioctl"}, kClosing}),
-     {"\r\n  Unexpected error (the command could not be sent)"},
-     {},
-     {"Update stopped|Unexpected error  (the command could not be sent)"},
-     ""},
+     {{"\r\n  Unexpected error (the command could not be sent)"},
+      {},
+      {"Update stopped|Unexpected error  (the command could not be sent)"},
+      ""}},
 
     // Files shorter than their image are refused before anything changes the drive.
     {"NormalFileShorterThanItsImage",
      RunSetup().Files({{"", Sized(Normal(), 1048575)}}),
      Lines({kReady, kChecks, kClosing}),
-     {118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
-     {5},
-     {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
-     ""},
+     {{118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
+      {5},
+      {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
+      ""}},
     {"NormalFileTooShortToHoldItsKind",
      RunSetup().Files({{"", Sized(Normal(), 200)}}),
      Lines({kReady, kChecks, kClosing}),
-     {118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
-     {5},
-     {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
-     ""},
+     {{118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
+      {5},
+      {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
+      ""}},
     {"KernelFileShorterThanItsImage",
-     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}, {"", Sized(Kernel("ULMOR   "), 65535)}}),
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
+         .Files({{"", Normal("ULMOR   ")}, {"", Sized(Kernel("ULMOR   "), 65535)}}),
      Lines({kReady, {"inquiry"}, kChecks, kChecks, kClosing}),
-     {118, "\r\nQ47AB0CD.130 is too short for a Kernel file."},
-     {5},
-     {"Update stopped|Q47AB0CD.130 is too short for a Kernel file."},
-     ""},
+     {{118, "\r\nQ47AB0CD.130 is too short for a Kernel file."},
+      {5},
+      {"Update stopped|Q47AB0CD.130 is too short for a Kernel file."},
+      ""}},
     // A whole kernel file does not carry a short normal file through: the drive would be left
     // running its kernel only.
     {"KernelUpdateWithShortNormalFileWritesNothing",
-     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Sized(Normal("ULMOR   "), 1048575)}, {"", Kernel("ULMOR   ")}}),
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
+         .Files({{"", Sized(Normal("ULMOR   "), 1048575)}, {"", Kernel("ULMOR   ")}}),
      Lines({kReady, {"inquiry"}, kChecks, kChecks, kClosing}),
-     {118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
-     {5},
-     {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
-     ""},
+     {{118, "\r\nQ47AB1CD.130 is too short for a Normal file."},
+      {5},
+      {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
+      ""}},
 
     // Files of the wrong kind are refused by their download before a piece is sent.
     {"NormalFileOfKernelKind",
      RunSetup().Files({{"Q47AB1CD.130", Sized(OfKind(Normal(), 'K'), 1048576)}}),
      Lines({kReady, kChecks, {"read f1", "t 3000"}, kClosing}),
-     {118, 119, 121, "\r\nQ47AB1CD.130 is not Normal file."},
-     {5, 10, 20},
-     {},
-     ""},
+     {{118, 119, 121, "\r\nQ47AB1CD.130 is not Normal file."}, {5, 10, 20}, {}, ""}},
     {"KernelFileOfNormalKind",
-     RunSetup().Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}}).Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}}),
-     Lines({kReady, {"inquiry"}, kChecks, kChecks, {"read f1", "t 3000"}, kClosing}),
-     {118, 119, 120, "\r\nQ47AB0CD.130 is not Kernel file."},
-     {5, 10},
-     {},
-     ""},
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
+         .Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}}),
+     Lines({kReady, kKernelChecks, kClosing}),
+     {{118, 119, 120, "\r\nQ47AB0CD.130 is not Kernel file."}, {5, 10}, {}, ""}},
 
     // No drive selected: the worker names no drive and opens nothing.
     {"TypedTextLeavesNoDriveSelected",
      RunSetup().Script("type E:\nstart\nok\nwait\n"),
      {},
-     {113},
-     {},
-     {"Device open error|Device open failed"},
-     ""},
+     {{113}, {}, {"Device open error|Device open failed"}, ""}},
     {"NoSupportedDrive",
      RunSetup().Profile(nullptr),
      {},
-     {113},
-     {},
-     {"Device open error|Device open failed"},
-     ""},
+     {{113}, {}, {"Device open error|Device open failed"}, ""}},
 };
 
 class UpdateScenarioTest : public testing::TestWithParam<Scenario> {};
@@ -505,14 +454,14 @@ TEST_P(UpdateScenarioTest, RunsAsExpected) {
     ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
 
     EXPECT_EQ(run.Commands(), scenario.commands);
-    EXPECT_EQ(run.FinalLog(), updatetest::Log(scenario.log));
-    EXPECT_EQ(run.Progress(), scenario.progress);
+    EXPECT_EQ(run.FinalLog(), updatetest::Log(scenario.outcome.log));
+    EXPECT_EQ(run.Progress(), scenario.outcome.progress);
 
     const std::vector<std::string> boxes = run.Starting("box ");
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.front().starts_with("box Message|Update firmware from ")) << boxes.front();
     std::vector<std::string> expectedBoxes;
-    for (const std::string& box : scenario.boxes) {
+    for (const std::string& box : scenario.outcome.boxes) {
         expectedBoxes.push_back("box " + box + "|0|1");
     }
     EXPECT_EQ(std::vector<std::string>(boxes.begin() + 1, boxes.end()), expectedBoxes);
@@ -522,14 +471,16 @@ TEST_P(UpdateScenarioTest, RunsAsExpected) {
               (std::vector<std::string>{"enable 1003 off", "enable 2 off", "enable 1001 off",
                                         "enable 1000 off", "enable 1003 on", "enable 2 on",
                                         "enable 1001 on", "enable 1000 on"}));
-    if (scenario.listEntry.empty()) {
+    if (scenario.outcome.listEntry.empty()) {
         EXPECT_EQ(run.Starting("list "), std::vector<std::string>{});
         EXPECT_EQ(run.Starting("text 1008 "), std::vector<std::string>{});
     } else {
         EXPECT_EQ(run.Starting("list "),
-                  (std::vector<std::string>{
-                      "list delete 0", "list insert 0 E: " + scenario.listEntry, "list select 0"}));
-        EXPECT_EQ(run.FinalLabel(), scenario.listEntry.substr(scenario.listEntry.size() - 4));
+                  (std::vector<std::string>{"list delete 0",
+                                            "list insert 0 E: " + scenario.outcome.listEntry,
+                                            "list select 0"}));
+        EXPECT_EQ(run.FinalLabel(),
+                  scenario.outcome.listEntry.substr(scenario.outcome.listEntry.size() - 4));
     }
     run.ExpectPiecesFromFiles();
     // The update-in-progress flag was cleared: the person's close after the run was accepted.
@@ -545,10 +496,10 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateScenarioTest, testing::ValuesIn(kScenario
 // an earlier update in the same run is left alone.
 TEST(NoDriveSelected, ReleasesNoLockOfAnEarlierUpdate) {
     testsupport::TempFolder folder("update_no_drive_after_update");
-    const updatetest::UpdateRun run = updatetest::RunUpdate(
-        folder, RunSetup()
-                    .Profile({{"disc", "loaded"}})
-                    .Script("start\nok\nwait\ntype E:\nstart\nok\nwait\n"));
+    const updatetest::UpdateRun run =
+        updatetest::RunUpdate(folder, RunSetup()
+                                          .Profile({{"disc", "loaded"}})
+                                          .Script("start\nok\nwait\ntype E:\nstart\nok\nwait\n"));
     ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
     EXPECT_EQ(run.Commands(), Lines({{"mcn off", "open E", "tur 06/29/00", "tur"}, kClosing}));
     EXPECT_EQ(run.FinalLog(), updatetest::Log({113}));

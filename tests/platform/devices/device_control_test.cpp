@@ -11,6 +11,7 @@
 #include "platform/devices/drive_map.h"
 #include "platform/memory.h"
 #include "platform/startup.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 
 // Counts allocations while asked to, so that a test can show that a drive command allocates none.
@@ -50,7 +51,7 @@ namespace {
 
 using namespace platform;
 using devicetest::FakeDriveState;
-using devicetest::FromHex;
+using testsupport::HexBytes;
 
 struct Block {
     SCSI_PASS_THROUGH_DIRECT Spt;
@@ -208,8 +209,8 @@ TEST_F(DeviceControlTest, PassThroughCarriesTheRequestAndWritesBackStatusAndSens
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         state->outcome = row.outcome;
-        state->sense = FromHex(row.sense);
-        state->dataIn = FromHex("11 22 33");
+        state->sense = HexBytes(row.sense);
+        state->dataIn = HexBytes("11 22 33");
         int executedBefore = state->executed;
         Block block = ReadBufferBlock(row.length);
         block.Spt.DataIn = row.dataIn;
@@ -232,7 +233,7 @@ TEST_F(DeviceControlTest, PassThroughCarriesTheRequestAndWritesBackStatusAndSens
         EXPECT_EQ(request.senseCapacity, 18);
         if (row.senseLength > 0) {
             EXPECT_EQ(std::vector<std::uint8_t>(block.SenseBuffer, block.SenseBuffer + 18),
-                      FromHex(checkSense));
+                      HexBytes(checkSense));
         }
     }
     CloseHandle(drive);
@@ -242,7 +243,7 @@ TEST_F(DeviceControlTest, AnOutputApartFromTheInputGetsTheRecordStatusAndSense) 
     HANDLE drive = Open();
     ASSERT_NE(drive, INVALID_HANDLE_VALUE);
     state->outcome = {true, 2, 18, 0};
-    state->sense = FromHex("70 00 06 00 00 00 00 0a 00 00 00 00 29 00 00 00 00 00");
+    state->sense = HexBytes("70 00 06 00 00 00 00 0a 00 00 00 00 29 00 00 00 00 00");
     Block in = ReadBufferBlock(48);
     Block out{};
     std::memset(&out, 0xEE, sizeof out);
@@ -294,7 +295,7 @@ TEST_F(DeviceControlTest, APassThroughAllocatesNothing) {
     HANDLE drive = Open();
     ASSERT_NE(drive, INVALID_HANDLE_VALUE);
     state->outcome = {true, 2, 18, 0};
-    state->sense = FromHex("70 00 02 00 00 00 00 0a 00 00 00 00 3a 00 00 00 00 00");
+    state->sense = HexBytes("70 00 02 00 00 00 00 0a 00 00 00 00 3a 00 00 00 00 00");
     Block block = ReadBufferBlock(0x8000);
     block.Spt.DataIn = SCSI_IOCTL_DATA_OUT;
 

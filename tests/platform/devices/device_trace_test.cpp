@@ -15,12 +15,13 @@
 #include "platform/memory.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
 using namespace platform;
-using devicetest::FromHex;
+using testsupport::HexBytes;
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
@@ -42,7 +43,7 @@ SCSI_PASS_THROUGH_DIRECT Request(const std::string& cdb, UCHAR dataIn, ULONG len
     request.TimeOutValue = timeout;
     request.DataBuffer = BufferReference(data);
     request.SenseInfoOffset = 48;
-    std::vector<std::uint8_t> bytes = FromHex(cdb);
+    std::vector<std::uint8_t> bytes = HexBytes(cdb);
     std::memcpy(request.Cdb, bytes.data(), bytes.size());
     return request;
 }
@@ -89,7 +90,7 @@ TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
     state->dataIn = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     send(drive, Request("120000006000000000000000", SCSI_IOCTL_DATA_IN, 96, 2, data));
     state->outcome = {true, 2, 18, 0};
-    state->sense = FromHex("700002000000000a000000003a0000000000");
+    state->sense = HexBytes("700002000000000a000000003a0000000000");
     send(drive, Request("000000000000000000000000", SCSI_IOCTL_DATA_IN, 0, 2, data));
     state->outcome = {false, 0, 0, 0};
     send(drive, Request("3c02f1000000003000000000", SCSI_IOCTL_DATA_IN, 48, 5, data));

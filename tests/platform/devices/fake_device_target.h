@@ -93,19 +93,4 @@ class FakeDeviceTarget : public platform::devices::DeviceTarget {
     std::shared_ptr<FakeDriveState> state_;
 };
 
-// Bytes from hex text; blanks are skipped ("70 00 05").
-inline std::vector<std::uint8_t> FromHex(const std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ') {
-            digits += c;
-        }
-    }
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 }  // namespace devicetest

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,27 +23,6 @@
 namespace sgtest {
 
 namespace fs = std::filesystem;
-
-// "70 00 05" -> bytes.
-inline std::vector<std::uint8_t> Hex(const std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
-    }
-    return bytes;
-}
-
-inline std::string ToHex(const std::uint8_t* bytes, std::size_t length) {
-    std::string text;
-    char two[4];
-    for (std::size_t i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        text += (i == 0 ? "" : " ") + std::string(two);
-    }
-    return text;
-}
 
 class FakeMachine {
   public:

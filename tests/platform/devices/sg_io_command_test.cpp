@@ -6,14 +6,15 @@
 #include "platform/devices/sg/sg_target.h"
 #include "platform/files.h"
 #include "sg_fake_system.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
 using platform::devices::DataDirection;
 using platform::devices::ScsiOutcome;
 using platform::devices::ScsiRequest;
-using sgtest::Hex;
-using sgtest::ToHex;
+using testsupport::HexBytes;
+using testsupport::HexText;
 
 constexpr const char* kInquiry = "12 00 00 00 60 00 00 00 00 00 00 00";
 constexpr const char* kTestUnitReady = "00 00 00 00 00 00 00 00 00 00 00 00";
@@ -274,7 +275,7 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
                 return -1;
             }
             auto* header = static_cast<sg_io_hdr_t*>(argument);
-            std::vector<std::uint8_t> sense = Hex(row.senseWritten);
+            std::vector<std::uint8_t> sense = HexBytes(row.senseWritten);
             if (!sense.empty()) {
                 std::memcpy(header->sbp, sense.data(), sense.size());
             }
@@ -288,7 +289,7 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
             }
             return 0;
         };
-        std::vector<std::uint8_t> cdb = Hex(row.cdb);
+        std::vector<std::uint8_t> cdb = HexBytes(row.cdb);
         std::vector<std::uint8_t> data(row.length, 0x11);
         std::array<std::uint8_t, 32> sense{};
         ScsiRequest request{cdb.data(),    static_cast<std::uint8_t>(cdb.size()),
@@ -305,7 +306,7 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
         const sg_io_hdr_t& sent = call.header;
         EXPECT_EQ(sent.interface_id, 'S');
         EXPECT_EQ(sent.dxfer_direction, row.sentDirection);
-        EXPECT_EQ(ToHex(sent.cmdp, sent.cmd_len), row.cdb);
+        EXPECT_EQ(HexText(sent.cmdp, sent.cmd_len), HexText(HexBytes(row.cdb)));
         EXPECT_EQ(sent.timeout, row.sentTimeoutMs);
         EXPECT_EQ(sent.mx_sb_len, row.senseCapacity);
         EXPECT_EQ(sent.sbp, sense.data());
@@ -319,7 +320,7 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
 
         EXPECT_EQ(outcome.delivered, row.delivered);
         EXPECT_EQ(outcome.status, row.outStatus);
-        EXPECT_EQ(ToHex(sense.data(), outcome.senseLength), row.outSense);
+        EXPECT_EQ(HexText(sense.data(), outcome.senseLength), HexText(HexBytes(row.outSense)));
         EXPECT_EQ(outcome.dataTransferred, row.transferred);
         if (row.sentDirection == SG_DXFER_FROM_DEV && row.delivered) {
             EXPECT_EQ(data[0], row.transferred > 0 ? 0xA5 : 0x11);
@@ -333,7 +334,7 @@ TEST_F(SgCommandTest, HoldsSignalsBackOnlyWhileTheRequestRuns) {
     sigset_t before;
     pthread_sigmask(SIG_SETMASK, nullptr, &before);
     ASSERT_EQ(sigismember(&before, SIGINT), 0);
-    std::vector<std::uint8_t> cdb = Hex(kTestUnitReady);
+    std::vector<std::uint8_t> cdb = HexBytes(kTestUnitReady);
     std::array<std::uint8_t, 18> sense{};
     handle_->Execute({cdb.data(), 12, DataDirection::In, nullptr, 0, 2, sense.data(), 18});
 
