@@ -36,6 +36,8 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT CB_DELETESTRING = 0x0144;
 constexpr UINT CB_GETCOUNT = 0x0146;
 constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;     // copies item wParam's text, NUL-terminated, into lParam
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;  // the length of item wParam's text
 constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_SETCURSEL = 0x014E;
@@ -47,6 +49,7 @@ constexpr UINT PBM_SETRANGE32 = 0x0406;
 constexpr UINT PBM_GETPOS = 0x0408;
 
 constexpr UINT BN_CLICKED = 0;
+constexpr UINT CBN_SELCHANGE = 1;  // the person picked another item of a combo box's list
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
@@ -291,12 +294,17 @@ protected:                                                           \
     return &map;                                                                  \
     }
 
-#define VELM_ON_BN_CLICKED(id, Method)                                                         \
-    {::platform::WM_COMMAND, ::platform::BN_CLICKED, static_cast<::platform::UINT>(id),        \
+// A WM_COMMAND notification (code) from the control with the given id.
+#define VELM_ON_NOTIFICATION(notification, id, Method)                                         \
+    {::platform::WM_COMMAND, notification, static_cast<::platform::UINT>(id),                  \
      [](::platform::CCmdTarget& target, ::platform::WPARAM, ::platform::LPARAM) -> ::platform::LRESULT { \
          static_cast<ThisClass&>(target).Method();                                            \
          return 0;                                                                             \
      }},
+
+#define VELM_ON_BN_CLICKED(id, Method) VELM_ON_NOTIFICATION(::platform::BN_CLICKED, id, Method)
+#define VELM_ON_CBN_SELCHANGE(id, Method) \
+    VELM_ON_NOTIFICATION(::platform::CBN_SELCHANGE, id, Method)
 
 #define VELM_ON_COMMAND(id, Method) VELM_ON_BN_CLICKED(id, Method)
 

@@ -21,7 +21,6 @@ constexpr std::size_t IDENTIFICATION_OFFSET = 8;  // vendor and product in the I
 constexpr std::size_t IDENTIFICATION_SIZE = 24;
 constexpr std::size_t LISTED_IDENTITY_SIZE = 28;  // vendor, product and revision
 constexpr std::size_t ENTRY_IDENTITY_OFFSET = 3;
-constexpr std::size_t ENTRY_REVISION_OFFSET = 27;
 constexpr std::size_t ENTRY_TEXT_END = 31;
 
 // The main window's control with the given id; null while no main window exists.
@@ -123,7 +122,7 @@ void ListSupportedDrives() {
         const platform::HWND label = MainWindowControl(IDC_DRIVE_VERSION);
         if (label != nullptr) {
             platform::SetWindowTextA(
-                label, reinterpret_cast<const char*>(g_DriveList[0] + ENTRY_REVISION_OFFSET));
+                label, reinterpret_cast<const char*>(g_DriveList[0] + DRIVE_ENTRY_REVISION_OFFSET));
         }
     }
 }

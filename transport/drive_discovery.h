@@ -6,6 +6,8 @@
 
 constexpr int DRIVE_LIST_ENTRIES = 256;
 constexpr int DRIVE_LIST_ENTRY_SIZE = 256;
+// Where the four-character revision begins in an entry, and so in its list item's text.
+constexpr int DRIVE_ENTRY_REVISION_OFFSET = 27;
 constexpr int SUPPORTED_DRIVE_SLOTS = 2;
 constexpr int SUPPORTED_DRIVE_SLOT_SIZE = 25;
 

@@ -35,6 +35,7 @@ VELM_ON_WM_PAINT()
 VELM_ON_WM_QUERYDRAGICON()
 VELM_ON_BN_CLICKED(IDC_OPEN_FILE, OnOpenFirmwareFile)
 VELM_ON_BN_CLICKED(IDC_START, OnStart)
+VELM_ON_CBN_SELCHANGE(IDC_DRIVE_LIST, OnSelChangeDrive)
 VELM_END_MESSAGE_MAP(CDialog)
 
 BOOL CUpdaterDlg::OnInitDialog() {
@@ -127,4 +128,22 @@ void CUpdaterDlg::OnCancel() {
     }
     FreeTransferBuffers();
     CDialog::OnCancel();
+}
+
+// The label names the drive that Start compares, confirms and writes: the selected one. Its
+// revision comes from the list item, which an update rewrites; no command goes to the drive.
+void CUpdaterDlg::OnSelChangeDrive() {
+    const LRESULT position = m_cmbDrive.SendMessage(CB_GETCURSEL);
+    if (position == CB_ERR) {
+        return;
+    }
+    char item[DRIVE_LIST_ENTRY_SIZE] = {};
+    const LRESULT length = m_cmbDrive.SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(position));
+    if (length == CB_ERR || length >= static_cast<LRESULT>(sizeof item)) {
+        return;
+    }
+    m_cmbDrive.SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(position),
+                           reinterpret_cast<LPARAM>(item));
+    m_lblDriveVersion.SetWindowText(
+        length > DRIVE_ENTRY_REVISION_OFFSET ? item + DRIVE_ENTRY_REVISION_OFFSET : "");
 }

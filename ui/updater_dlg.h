@@ -53,6 +53,7 @@ class CUpdaterDlg : public platform::CDialog {
     void OnCancel() override;
     void OnSysCommand(platform::UINT nID, platform::LPARAM lParam) override;
     void OnPaint();
+    void OnSelChangeDrive();
     platform::HCURSOR OnQueryDragIcon();
 
     VELM_DECLARE_MESSAGE_MAP()

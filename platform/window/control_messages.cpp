@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/window/window_registry.h"
 
@@ -61,6 +62,19 @@ LRESULT ComboMessage(WindowObject& combo, UINT msg, WPARAM wParam, LPARAM lParam
             return combo.selection >= 0 ? combo.selection : CB_ERR;
         case CB_GETCOUNT:
             return count;
+        case CB_GETLBTEXTLEN:
+        case CB_GETLBTEXT: {
+            const int index = IndexArgument(wParam);
+            if (index < 0 || index >= count) {
+                return CB_ERR;
+            }
+            const std::string& text = items[index];
+            // As on the original platform the caller's buffer must hold the text and its NUL.
+            if (msg == CB_GETLBTEXT && lParam != 0) {
+                std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+            }
+            return static_cast<LRESULT>(text.size());
+        }
         default:
             return 0;
     }

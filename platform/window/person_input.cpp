@@ -71,6 +71,13 @@ bool SelectItem(HWND combo, int index) {
             return false;
         }
         ui::SelectComboItem(*control, index);
+        // A pick by the person, unlike CB_SETCURSEL, tells the dialog, as the original platform's
+        // combo box does.
+        WindowObject* dialog = LiveDialog(control->parent);
+        if (dialog != nullptr) {
+            const WPARAM command = MAKEWPARAM(static_cast<WORD>(control->id), CBN_SELCHANGE);
+            dialog->attached->WindowProc(WM_COMMAND, command, reinterpret_cast<LPARAM>(combo));
+        }
         return true;
     });
 }

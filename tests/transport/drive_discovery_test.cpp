@@ -250,7 +250,7 @@ TEST_F(ListSupportedDrivesTest, DrivesOnDAndFInLetterOrder) {
               (Strings{
                   "list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
                   "list insert 1 F: " + SUPPORTED_TEXT + "1.30", "list select 0", "text 1008 1.20",
-                  "list select 1",  // the person picks F; the label stays D's
+                  "list select 1",  // the person picks F; discovery itself leaves the label
               }));
     EXPECT_EQ(Entry(0), ListedEntry("D: " + SUPPORTED_TEXT + "1.20"));
     EXPECT_EQ(Entry(1), ListedEntry("F: " + SUPPORTED_TEXT + "1.30"));

@@ -85,6 +85,66 @@ INSTANTIATE_TEST_SUITE_P(Start, StartCommandTest, testing::ValuesIn(kStartCases)
                              return info.param.name;
                          });
 
+// Two drives listed: the drive-version label follows the person's pick, so that Start compares
+// and confirms with the revision of the drive that it will write.
+struct DriveChoiceCase {
+    const char* name;
+    updatetest::RunSetup setup;
+    std::string lastBox;
+    bool updatesF;  // the worker ran on drive F
+};
+
+void PrintTo(const DriveChoiceCase& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
+const std::vector<DriveChoiceCase> kDriveChoiceCases = {
+    {"PickedDriveOlderThanTheFirstIsUpdated",
+     RunSetup().Profile({{"revision", "1.30"}}).SecondDrive(nlohmann::json::object()).Script(
+         "select 1\nstart\nok\nwait\n"),
+     "box Message|Update firmware from 1.20 to 1.30|1|1",
+     true},
+    {"PickedDriveNewerThanTheFileIsNamedInTheConfirmation",
+     RunSetup().SecondDrive({{"revision", "1.40"}}).Script("select 1\nstart\ncancel\n"),
+     "box Message|Update firmware from 1.40 to 1.30|1|2",
+     false},
+    {"PickingTheFirstAgainNamesItsRevision",
+     RunSetup().Profile({{"revision", "1.30"}}).SecondDrive(nlohmann::json::object()).Script(
+         "select 1\nselect 0\nstart\n"),
+     "box Message|Drive has been updated to this version|0|1",
+     false},
+    // The list item that an update rewrote names the drive's new revision.
+    {"AnUpdatedDriveIsNamedByItsNewRevision",
+     RunSetup().SecondDrive(nlohmann::json::object()).Script(
+         "select 1\nstart\nok\nwait\nselect 0\nselect 1\nstart\n"),
+     "box Message|Drive has been updated to this version|0|1",
+     true},
+};
+
+class DriveChoiceTest : public testing::TestWithParam<DriveChoiceCase> {};
+
+TEST_P(DriveChoiceTest, LabelNamesThePickedDrive) {
+    const DriveChoiceCase& choice = GetParam();
+    TempFolder folder(std::string("start_choice_") + choice.name);
+    const updatetest::UpdateRun run = updatetest::RunUpdate(folder, choice.setup);
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    const std::vector<std::string> boxes = run.Starting("box ");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), choice.lastBox);
+    const std::vector<std::string> commands = run.Commands();
+    if (choice.updatesF) {
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[1], "open F");
+    } else {
+        EXPECT_EQ(commands, std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, DriveChoiceTest, testing::ValuesIn(kDriveChoiceCases),
+                         [](const testing::TestParamInfo<DriveChoiceCase>& info) {
+                             return info.param.name;
+                         });
+
 // A Start that was cancelled empties the log without showing it; the next shown log is the new
 // run's alone.
 TEST(StartCommandLog, NextRunShowsOnlyItsOwnLog) {

@@ -330,12 +330,17 @@ struct RunSetup {
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     nlohmann::json profile = nlohmann::json::object();  // drive E; null: no drive at all
+    nlohmann::json secondProfile = nullptr;             // drive F, listed after E; null: none
     std::vector<FirmwareFile> files = {{"", Normal()}};
     std::string script = "start\nok\nwait\n";
     Environment environment;
 
     RunSetup& Profile(nlohmann::json value) {
         profile = std::move(value);
+        return *this;
+    }
+    RunSetup& SecondDrive(nlohmann::json value) {
+        secondProfile = std::move(value);
         return *this;
     }
     RunSetup& Files(std::vector<FirmwareFile> value) {
@@ -367,6 +372,9 @@ inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup
     options.script = setup.script;
     if (!setup.profile.is_null()) {
         options.drives = "E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile);
+    }
+    if (!setup.secondProfile.is_null()) {
+        options.drives += ",F=" + testsupport::WriteSimProfile(folder, "f.json", setup.secondProfile);
     }
     const std::filesystem::path tracePath = folder.Path() / "trace.jsonl";
     options.environment = setup.environment;
