@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -110,11 +109,6 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     envp.push_back(nullptr);
     std::string program = options.program;
     std::vector<std::string> arguments = options.arguments;
-    if (const char* emulator = std::getenv("VELM_TEST_EMULATOR");
-        emulator != nullptr && emulator[0] != '\0') {
-        arguments.insert(arguments.begin(), program);
-        program = emulator;
-    }
     std::vector<char*> argv = {program.data()};
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

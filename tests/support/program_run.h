@@ -50,8 +50,7 @@ struct ProgramRun {
     std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT
 };
 
-// Runs the program to its end with standard input empty; under the emulator that
-// VELM_TEST_EMULATOR names, when it is set. The script, transcript and output files
+// Runs the program to its end with standard input empty. The script, transcript and output files
 // live in workingDirectory. A run that does not end within a few minutes is killed.
 ProgramRun RunProgram(const ProgramOptions& options);
 
@@ -69,12 +68,21 @@ std::size_t FindLine(const std::vector<std::string>& lines, const std::string& p
 
 #ifdef VELM_BINARY_DIR
 namespace testsupport {
-// The velmtool these tests run: this build's, or the one VELM_TEST_VELMTOOL names (the Windows
-// build, which RunProgram starts under VELM_TEST_EMULATOR).
+// The velmtool of this build.
 inline std::string VelmtoolPath() {
+    return std::string(VELM_BINARY_DIR) + "/velmtool";
+}
+
+// Makes options run the velmtool these tests drive: this build's, or the one VELM_TEST_VELMTOOL
+// names (the Windows build), started under the emulator VELM_TEST_EMULATOR names (Wine).
+inline void UseVelmtool(ProgramOptions& options) {
     const char* named = std::getenv("VELM_TEST_VELMTOOL");
-    return named != nullptr && named[0] != '\0' ? std::string(named)
-                                                : std::string(VELM_BINARY_DIR) + "/velmtool";
+    const char* emulator = std::getenv("VELM_TEST_EMULATOR");
+    options.program = named != nullptr && named[0] != '\0' ? named : VelmtoolPath();
+    if (emulator != nullptr && emulator[0] != '\0') {
+        options.arguments.insert(options.arguments.begin(), options.program);
+        options.program = emulator;
+    }
 }
 }  // namespace testsupport
 #endif

@@ -367,7 +367,7 @@ inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup
         run.files[name] = std::move(bytes);
     }
     testsupport::ProgramOptions options;
-    options.program = testsupport::VelmtoolPath();
+    testsupport::UseVelmtool(options);
     options.workingDirectory = folder.Path();
     options.script = setup.script;
     if (!setup.profile.is_null()) {
