@@ -1,0 +1,222 @@
+// velmtool.exe's Win32 window driven by messages from another program, as a person's clicks
+// would drive it: a whole update on a simulated drive, the about box from the system menu, and
+// the close command refused while the update runs. The language is the one this test runs in
+// (Wine takes it from LC_ALL); screenshots of each dialog go to the screenshots folder.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/win32window/catalog_text.h"
+#include "tests/win32window/screen_capture.h"
+#include "tests/win32window/velmtool_window.h"
+#include "tools/firmware_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::CatalogText;
+using wintest::ControlText;
+using wintest::VelmtoolRun;
+using wintest::WaitUntil;
+using wintest::WindowText;
+
+constexpr int kDriveList = 1000;
+constexpr int kStart = 1003;
+constexpr int kClose = IDCANCEL;
+constexpr int kLog = 1005;
+constexpr int kFileVersion = 1007;
+constexpr int kDriveVersion = 1008;
+constexpr int kProgress = 1009;
+constexpr UINT kAboutCommand = 16;
+
+bool Japanese() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+std::string LanguageName() {
+    return Japanese() ? "ja" : "en";
+}
+
+std::string Catalog(unsigned id) {
+    return CatalogText(id, Japanese());
+}
+
+// Under Wine, the Japanese layouts' face is an IPA font; the setting must be in place before
+// velmtool starts, when Wine reads its font replacements.
+void MapTheJapaneseFace() {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+        return;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    const std::wstring face = wintest::Wide("ＭＳ Ｐゴシック");
+    const std::wstring font = L"IPAPGothic";
+    RegSetValueExW(key, face.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(font.c_str()),
+                   static_cast<DWORD>((font.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+bool SaveScreenshot(HWND window, const std::string& name) {
+    fs::create_directories(VELM_SCREENSHOTS);
+    return wintest::WritePng(fs::path(VELM_SCREENSHOTS) / (name + "_" + LanguageName() + ".png"),
+                             wintest::CaptureClientArea(window));
+}
+
+// What a person's click on a button sends.
+void Click(HWND button) {
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+class WindowUpdate : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { MapTheJapaneseFace(); }
+
+    void SetUp() override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        m_folder =
+            fs::temp_directory_path() /
+            ("velm-win32window-" + std::to_string(GetCurrentProcessId()) + "-" + test->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        std::string error;
+        ASSERT_FALSE(tools::WriteFirmwareFile({}, m_folder.string(), "", error).empty()) << error;
+    }
+
+    void TearDown() override {
+        m_run.reset();
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    // Starts velmtool.exe on a simulated drive on letter E: with the given profile; returns its
+    // main dialog once it shows.
+    HWND Start(const std::string& profile) {
+        const fs::path profilePath = m_folder / "drive-e.json";
+        std::ofstream(profilePath) << profile;
+        m_run =
+            std::make_unique<VelmtoolRun>(fs::path(VELM_PROGRAM), m_folder,
+                                          std::vector<std::pair<std::wstring, std::wstring>>{
+                                              {L"VELM_DRIVES", L"E=sim:" + profilePath.wstring()},
+                                              {L"VELM_CLOCK", L"virtual"},
+                                              {L"VELM_UI", L""},
+                                              {L"VELM_TRACE", L""}});
+        if (!m_run->Started()) {
+            return nullptr;
+        }
+        HWND dialog = nullptr;
+        WaitUntil([&] {
+            dialog = m_run->MainDialog();
+            return dialog != nullptr && ControlText(dialog, kLog) == Attention();
+        });
+        return dialog;
+    }
+
+    // The box or dialog that dialog opens over itself.
+    HWND WaitForOwned(HWND dialog) {
+        HWND owned = nullptr;
+        WaitUntil([&] { return (owned = m_run->OwnedDialog(dialog)) != nullptr; });
+        return owned;
+    }
+
+    static std::string Attention() {
+        return Catalog(135) + Catalog(136) + Catalog(137) + Catalog(138) + Catalog(139);
+    }
+
+    static bool LogEndsWith(HWND dialog, const std::string& tail) {
+        const std::string log = ControlText(dialog, kLog);
+        return log.size() >= tail.size() &&
+               log.compare(log.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    fs::path m_folder;
+    std::unique_ptr<VelmtoolRun> m_run;
+};
+
+TEST_F(WindowUpdate, WholeUpdateByMessages) {
+    HWND dialog = Start("{}");
+    ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
+    EXPECT_EQ(WindowText(dialog), "velmtool");
+    EXPECT_EQ(ControlText(dialog, kDriveVersion), "1.20");
+    EXPECT_EQ(ControlText(dialog, kFileVersion), "1.30");
+    HWND drives = GetDlgItem(dialog, kDriveList);
+    ASSERT_EQ(SendMessageW(drives, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(WindowText(drives).substr(0, 2), "E:");
+    EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
+    EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0) << "icon 128 as the window's";
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kStart), WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
+              DLGC_DEFPUSHBUTTON);
+    EXPECT_TRUE(SaveScreenshot(dialog, "main_before"));
+
+    // The person picks the drive from the list: the list tells its dialog.
+    SendMessageW(drives, CB_SETCURSEL, 0, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDriveList, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(drives));
+    Click(GetDlgItem(dialog, kStart));
+    HWND confirmation = WaitForOwned(dialog);
+    ASSERT_NE(confirmation, nullptr) << "no confirmation box";
+    EXPECT_NE(GetDlgItem(confirmation, IDCANCEL), nullptr) << "the confirmation offers Cancel";
+    EXPECT_TRUE(SaveScreenshot(confirmation, "confirm"));
+    Click(GetDlgItem(confirmation, IDOK));
+
+    const std::string success = Catalog(126) + Catalog(127) + "1.30" + Catalog(128) + Catalog(129);
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogEndsWith(dialog, success) && IsWindowEnabled(GetDlgItem(dialog, kStart));
+    })) << ControlText(dialog, kLog);
+    EXPECT_EQ(ControlText(dialog, kDriveVersion), "1.30");
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kProgress), PBM_GETPOS, 0, 0), 100);
+    EXPECT_TRUE(SaveScreenshot(dialog, "main_after"));
+
+    // The about item of the system menu, then the Close button ends the program.
+    PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand, 0);
+    HWND about = WaitForOwned(dialog);
+    ASSERT_NE(about, nullptr) << "no about box";
+    EXPECT_EQ(WindowText(about), Japanese() ? "velmtoolのﾊﾞｰｼﾞｮﾝ情報" : "velmtool");
+    EXPECT_FALSE(IsWindowEnabled(dialog)) << "the about box is modal";
+    EXPECT_TRUE(SaveScreenshot(about, "about"));
+    Click(GetDlgItem(about, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about) && IsWindowEnabled(dialog); }));
+
+    Click(GetDlgItem(dialog, kClose));
+    EXPECT_EQ(m_run->WaitForExit(), 0);
+}
+
+// A disc in the drive: the worker's box holds the update, and meanwhile neither the window's
+// close command nor Escape ends the dialog; once the update is over, closing works.
+TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
+    HWND dialog = Start(R"({"disc": "loaded"})");
+    ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
+    Click(GetDlgItem(dialog, kStart));
+    HWND confirmation = WaitForOwned(dialog);
+    ASSERT_NE(confirmation, nullptr);
+    Click(GetDlgItem(confirmation, IDOK));
+
+    HWND disc = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        disc = m_run->OwnedDialog(dialog);
+        return disc != nullptr && disc != confirmation && WindowText(disc) == Catalog(111);
+    }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kClose)));
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    Click(GetDlgItem(disc, IDOK));
+
+    // The refused commands went to the toolkit before the answer, so by the time the update has
+    // ended they have all been turned down.
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogEndsWith(dialog, Catalog(117)) && IsWindowEnabled(GetDlgItem(dialog, kClose));
+    })) << ControlText(dialog, kLog);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(m_run->WaitForExit(std::chrono::milliseconds(0)), -1) << "velmtool ended";
+
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_run->WaitForExit(), 0);
+}
+
+}  // namespace
