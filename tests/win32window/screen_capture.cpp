@@ -14,6 +14,8 @@ Picture CaptureClientArea(HWND window) {
     if (width <= 0 || height <= 0) {
         return picture;
     }
+    // The window paints what it was last told before the screen is read.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
