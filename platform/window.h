@@ -1,8 +1,8 @@
 #pragma once
 // The window toolkit that the system's dialogs are written against, shaped like the class library
 // of the original platform: an application object, modal dialogs built from resource layouts,
-// controls reached by id, message boxes, a file-open dialog and the system menu. Two backends
-// implement it (headless, Qt); the system never sees which one runs.
+// controls reached by id, message boxes, a file-open dialog and the system menu. Backends
+// implement it (headless, Qt, Win32); the system never sees which one runs.
 //
 // Threads: the toolkit has one user-interface thread, which runs every dialog's modal loop. Every
 // window operation below may be called from any thread; called from another thread, it is carried

@@ -1,5 +1,5 @@
 #pragma once
-// What a window backend (headless, Qt) implements, and the person's input it hands back.
+// What a window backend (headless, Qt, Win32) implements, and the person's input it hands back.
 //
 // The toolkit keeps all window state (window_object.h) and runs every dialog's modal loop on its
 // user-interface thread. A backend is told of every change, answers message boxes and file

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "tests/win32window/catalog_text.h"
 #include "tests/win32window/screen_capture.h"
 #include "tests/win32window/velmtool_window.h"
@@ -21,15 +22,6 @@ using wintest::ControlText;
 using wintest::VelmtoolRun;
 using wintest::WaitUntil;
 using wintest::WindowText;
-
-constexpr int kDriveList = 1000;
-constexpr int kStart = 1003;
-constexpr int kClose = IDCANCEL;
-constexpr int kLog = 1005;
-constexpr int kFileVersion = 1007;
-constexpr int kDriveVersion = 1008;
-constexpr int kProgress = 1009;
-constexpr UINT kAboutCommand = 16;
 
 bool Japanese() {
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
@@ -112,7 +104,7 @@ class WindowUpdate : public testing::Test {
         HWND dialog = nullptr;
         WaitUntil([&] {
             dialog = m_run->MainDialog();
-            return dialog != nullptr && ControlText(dialog, kLog) == Attention();
+            return dialog != nullptr && ControlText(dialog, IDC_LOG) == Attention();
         });
         return dialog;
     }
@@ -125,11 +117,13 @@ class WindowUpdate : public testing::Test {
     }
 
     static std::string Attention() {
-        return Catalog(135) + Catalog(136) + Catalog(137) + Catalog(138) + Catalog(139);
+        return Catalog(IDS_ATTENTION_HEADING) + Catalog(IDS_ATTENTION_POWER) +
+               Catalog(IDS_ATTENTION_APPLICATIONS) + Catalog(IDS_ATTENTION_WINDOWS) +
+               Catalog(IDS_ATTENTION_DISC);
     }
 
     static bool LogEndsWith(HWND dialog, const std::string& tail) {
-        const std::string log = ControlText(dialog, kLog);
+        const std::string log = ControlText(dialog, IDC_LOG);
         return log.size() >= tail.size() &&
                log.compare(log.size() - tail.size(), tail.size(), tail) == 0;
     }
@@ -142,37 +136,38 @@ TEST_F(WindowUpdate, WholeUpdateByMessages) {
     HWND dialog = Start("{}");
     ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
     EXPECT_EQ(WindowText(dialog), "velmtool");
-    EXPECT_EQ(ControlText(dialog, kDriveVersion), "1.20");
-    EXPECT_EQ(ControlText(dialog, kFileVersion), "1.30");
-    HWND drives = GetDlgItem(dialog, kDriveList);
+    EXPECT_EQ(ControlText(dialog, IDC_DRIVE_VERSION), "1.20");
+    EXPECT_EQ(ControlText(dialog, IDC_FILE_VERSION), "1.30");
+    HWND drives = GetDlgItem(dialog, IDC_DRIVE_LIST);
     ASSERT_EQ(SendMessageW(drives, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(WindowText(drives).substr(0, 2), "E:");
     EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
-    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kStart), WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_START), WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
               DLGC_DEFPUSHBUTTON);
     EXPECT_TRUE(SaveScreenshot(dialog, "main_before"));
 
     // The person picks the drive from the list: the list tells its dialog.
     SendMessageW(drives, CB_SETCURSEL, 0, 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDriveList, CBN_SELCHANGE),
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(drives));
-    Click(GetDlgItem(dialog, kStart));
+    Click(GetDlgItem(dialog, IDC_START));
     HWND confirmation = WaitForOwned(dialog);
     ASSERT_NE(confirmation, nullptr) << "no confirmation box";
     EXPECT_NE(GetDlgItem(confirmation, IDCANCEL), nullptr) << "the confirmation offers Cancel";
     EXPECT_TRUE(SaveScreenshot(confirmation, "confirm"));
     Click(GetDlgItem(confirmation, IDOK));
 
-    const std::string success = Catalog(126) + Catalog(127) + "1.30" + Catalog(128) + Catalog(129);
+    const std::string success = Catalog(IDS_LOG_COMPLETE) + Catalog(IDS_LOG_NEW_VERSION) + "1.30" +
+                                Catalog(IDS_LOG_NEW_VERSION_END) + Catalog(IDS_LOG_REBOOT);
     ASSERT_TRUE(WaitUntil([&] {
-        return LogEndsWith(dialog, success) && IsWindowEnabled(GetDlgItem(dialog, kStart));
-    })) << ControlText(dialog, kLog);
-    EXPECT_EQ(ControlText(dialog, kDriveVersion), "1.30");
-    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kProgress), PBM_GETPOS, 0, 0), 100);
+        return LogEndsWith(dialog, success) && IsWindowEnabled(GetDlgItem(dialog, IDC_START));
+    })) << ControlText(dialog, IDC_LOG);
+    EXPECT_EQ(ControlText(dialog, IDC_DRIVE_VERSION), "1.30");
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_GETPOS, 0, 0), 100);
     EXPECT_TRUE(SaveScreenshot(dialog, "main_after"));
 
     // The about item of the system menu, then the Close button ends the program.
-    PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand, 0);
+    PostMessageW(dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     HWND about = WaitForOwned(dialog);
     ASSERT_NE(about, nullptr) << "no about box";
     EXPECT_EQ(WindowText(about), Japanese() ? "velmtoolのﾊﾞｰｼﾞｮﾝ情報" : "velmtool");
@@ -181,7 +176,7 @@ TEST_F(WindowUpdate, WholeUpdateByMessages) {
     Click(GetDlgItem(about, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about) && IsWindowEnabled(dialog); }));
 
-    Click(GetDlgItem(dialog, kClose));
+    Click(GetDlgItem(dialog, IDCANCEL));
     EXPECT_EQ(m_run->WaitForExit(), 0);
 }
 
@@ -190,7 +185,7 @@ TEST_F(WindowUpdate, WholeUpdateByMessages) {
 TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     HWND dialog = Start(R"({"disc": "loaded"})");
     ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
-    Click(GetDlgItem(dialog, kStart));
+    Click(GetDlgItem(dialog, IDC_START));
     HWND confirmation = WaitForOwned(dialog);
     ASSERT_NE(confirmation, nullptr);
     Click(GetDlgItem(confirmation, IDOK));
@@ -198,9 +193,10 @@ TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     HWND disc = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         disc = m_run->OwnedDialog(dialog);
-        return disc != nullptr && disc != confirmation && WindowText(disc) == Catalog(111);
+        return disc != nullptr && disc != confirmation &&
+               WindowText(disc) == Catalog(IDS_DISC_IN_DRIVE_CAPTION);
     }));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kClose)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
@@ -209,8 +205,9 @@ TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     // The refused commands went to the toolkit before the answer, so by the time the update has
     // ended they have all been turned down.
     ASSERT_TRUE(WaitUntil([&] {
-        return LogEndsWith(dialog, Catalog(117)) && IsWindowEnabled(GetDlgItem(dialog, kClose));
-    })) << ControlText(dialog, kLog);
+        return LogEndsWith(dialog, Catalog(IDS_LOG_DISC_IN_DRIVE)) &&
+               IsWindowEnabled(GetDlgItem(dialog, IDCANCEL));
+    })) << ControlText(dialog, IDC_LOG);
     EXPECT_TRUE(IsWindow(dialog));
     EXPECT_EQ(m_run->WaitForExit(std::chrono::milliseconds(0)), -1) << "velmtool ended";
 
