@@ -5,8 +5,10 @@
 #include "platform/win32/windows_api.h"
 
 namespace platform::win32 {
+namespace {
 
-std::optional<std::wstring> WideFromUtf8(std::string_view text) {
+// flags 0 replaces what is not UTF-8 with U+FFFD; MB_ERR_INVALID_CHARS refuses it.
+std::optional<std::wstring> Widen(std::string_view text, DWORD flags) {
     if (text.empty()) {
         return std::wstring();
     }
@@ -14,14 +16,23 @@ std::optional<std::wstring> WideFromUtf8(std::string_view text) {
         return std::nullopt;
     }
     const int length = static_cast<int>(text.size());
-    const int wide =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    const int wide = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, nullptr, 0);
     if (wide <= 0) {
         return std::nullopt;
     }
     std::wstring result(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, result.data(), wide);
+    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, result.data(), wide);
     return result;
+}
+
+}  // namespace
+
+std::optional<std::wstring> WideFromUtf8(std::string_view text) {
+    return Widen(text, MB_ERR_INVALID_CHARS);
+}
+
+std::wstring WideForDisplay(std::string_view text) {
+    return Widen(text, 0).value_or(std::wstring());
 }
 
 std::string Utf8FromWide(std::wstring_view text) {

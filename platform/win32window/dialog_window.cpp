@@ -1,8 +1,8 @@
 #include "platform/win32window/dialog_window.h"
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32window/dialog_template.h"
 #include "platform/win32window/ico_icon.h"
-#include "platform/win32window/wide_text.h"
 #include "platform/window/ui_thread.h"
 
 namespace platform::win32 {
@@ -121,7 +121,7 @@ void DialogWindow::SetText(platform::HWND handle, const std::string& text) {
         found != m_controls.end() && IsIconStatic(found->second.kind, found->second.style)) {
         return;
     }
-    const std::wstring wide = Widen(text);
+    const std::wstring wide = WideForDisplay(text);
     m_applying = true;
     SetWindowTextW(window, wide.c_str());
     m_applying = false;
@@ -145,7 +145,7 @@ void DialogWindow::SetList(const ControlSnapshot& combo) {
     if (shown != combo.items) {
         SendMessageW(window, CB_RESETCONTENT, 0, 0);
         for (std::size_t index = 0; index < combo.items.size(); ++index) {
-            const std::wstring item = Widen(combo.items[index]);
+            const std::wstring item = WideForDisplay(combo.items[index]);
             SendMessageW(window, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(item.c_str()));
         }
         shown = combo.items;
@@ -153,7 +153,7 @@ void DialogWindow::SetList(const ControlSnapshot& combo) {
     if (SendMessageW(window, CB_GETCURSEL, 0, 0) != combo.selection) {
         SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(combo.selection), 0);
     }
-    const std::wstring field = Widen(combo.text);
+    const std::wstring field = WideForDisplay(combo.text);
     if (WindowText(window) != field) {
         SetWindowTextW(window, field.c_str());
     }
@@ -177,7 +177,7 @@ void DialogWindow::AddMenuItem(const MenuItem& item) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         return;
     }
-    const std::wstring text = Widen(item.text);
+    const std::wstring text = WideForDisplay(item.text);
     AppendMenuW(menu, MF_STRING, item.command, text.c_str());
 }
 
@@ -271,8 +271,9 @@ void DialogWindow::OnCommand(WORD id, WORD code, HWND control) {
                     HandOver([handle, index] { SelectItem(handle, index); });
                 }
             } else if (code == CBN_EDITCHANGE) {
-                HandOver(
-                    [handle, typed = Narrow(WindowText(control))] { TypeText(handle, typed); });
+                HandOver([handle, typed = Utf8FromWide(WindowText(control))] {
+                    TypeText(handle, typed);
+                });
             }
             break;
         default:

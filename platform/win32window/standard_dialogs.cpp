@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/win32window/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 namespace {
@@ -13,14 +13,14 @@ constexpr std::size_t kPathRoom = 32768;
 }  // namespace
 
 int ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
-    const std::wstring text = Widen(request.text);
-    const std::wstring caption = Widen(request.caption);
+    const std::wstring text = WideForDisplay(request.text);
+    const std::wstring caption = WideForDisplay(request.caption);
     const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), request.type);
     return answer == IDCANCEL ? IDCANCEL : IDOK;
 }
 
 std::wstring FileDialogFilter(const std::string& filter) {
-    std::wstring pairs = Widen(filter);
+    std::wstring pairs = WideForDisplay(filter);
     for (wchar_t& character : pairs) {
         if (character == L'|') {
             character = L'\0';
@@ -36,9 +36,9 @@ std::wstring FileDialogFilter(const std::string& filter) {
 
 std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& request) {
     const std::wstring filter = FileDialogFilter(request.filter);
-    const std::wstring extension = Widen(request.defaultExtension);
+    const std::wstring extension = WideForDisplay(request.defaultExtension);
     std::vector<wchar_t> path(kPathRoom, L'\0');
-    const std::wstring initial = Widen(request.initialFileName);
+    const std::wstring initial = WideForDisplay(request.initialFileName);
     initial.copy(path.data(), std::min(initial.size(), path.size() - 1));
 
     OPENFILENAMEW dialog{};
@@ -54,7 +54,7 @@ std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& reque
     if (!chosen) {
         return std::nullopt;
     }
-    return Narrow(path.data());
+    return Utf8FromWide(path.data());
 }
 
 }  // namespace platform::win32
