@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder the start-up search reads: the current directory, holding only the fuzzed file.
+// The folder the start-up search reads, made the current directory while it runs; it holds only
+// the fuzzed file.
 const fs::path& FilesFolder() {
     static const fs::path folder = fuzzsupport::ScratchFolder() / "files";
     return folder;
@@ -59,7 +60,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     }
     fs::create_directories(FilesFolder());
-    fs::current_path(FilesFolder());
     return 0;
 }
 
@@ -82,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::ofstream(FilesFolder() / name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Only for the search: libFuzzer keeps relative paths to its corpus and its findings.
+    const fs::path home = fs::current_path();
+    fs::current_path(FilesFolder());
     const std::optional<FirmwareFileChoice> choice = FindNewestFirmwareFile();
+    fs::current_path(home);
     const std::string path = choice ? choice->path : (FilesFolder() / name).string();
     RunChecks(path);
     RunChecks(MakeKernelFilePath(path));

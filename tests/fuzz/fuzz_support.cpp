@@ -24,20 +24,20 @@ constexpr std::string_view MODE_SWITCH_PAYLOAD = "HALVERN MRX-K910";
 const std::vector<Command>& UpdateCommands() {
     using simdrive::DataDirection;
     static const std::vector<Command> commands = {
-        {{0x12, 0, 0, 0, 0x60, 0}, DataDirection::In, 0x60},
-        {{0x00, 0, 0, 0, 0, 0}, DataDirection::None, 0},
-        {{0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, 0x30, 0}, DataDirection::In, 0x30},
+        {{0x12, 0, 0, 0, 0x60, 0}, DataDirection::In, 0x60, ""},
+        {{0x00, 0, 0, 0, 0, 0}, DataDirection::None, 0, ""},
+        {{0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, 0x30, 0}, DataDirection::In, 0x30, ""},
         {{0x3B, 0x04, 0xFF, 0, 0, 0, 0, 0x01, 0, 0},
          DataDirection::Out,
          0x100,
          MODE_SWITCH_PAYLOAD},
-        {{0x3B, 0x07, 0xF0, 0, 0, 0, 0, 0x02, 0, 0}, DataDirection::Out, 0x200},
-        {{0x3B, 0x07, 0xFE, 0, 0, 0, 0, 0x02, 0, 0}, DataDirection::Out, 0x200},
+        {{0x3B, 0x07, 0xF0, 0, 0, 0, 0, 0x02, 0, 0}, DataDirection::Out, 0x200, ""},
+        {{0x3B, 0x07, 0xFE, 0, 0, 0, 0, 0x02, 0, 0}, DataDirection::Out, 0x200, ""},
         {{0x3B, 0x04, 0xFF, 0, 0, 0, 0, 0x01, 0, 0},
          DataDirection::Out,
          0x100,
          MODE_SWITCH_PAYLOAD},
-        {{0x12, 0, 0, 0, 0xFF, 0}, DataDirection::In, 0xFF},
+        {{0x12, 0, 0, 0, 0xFF, 0}, DataDirection::In, 0xFF, ""},
     };
     return commands;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= sizeof nextHead;
     std::memcpy(&nextHead, data + size, sizeof nextHead);
     // The kernel's map is page-aligned; 8 bytes is what the entries need.
-    std::vector<std::uint64_t> storage((size + 7) / 8);
+    std::vector<std::uint64_t> storage(size / 8 + 1);
     auto* map = reinterpret_cast<std::uint8_t*>(storage.data());
     std::memcpy(map, data, size);
 
