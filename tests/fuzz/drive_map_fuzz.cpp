@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/devices/drive_map.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -33,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzzsupport::AsText(data, size));
     platform::devices::DriveMap map;
     std::string error;
-    const platform::devices::TargetMakers makers{MakeStandIn, MakeStandIn};
-    if (platform::devices::BuildDriveMap(text.c_str(), map, error,
-                                         fuzzsupport::ScratchFolder().string(), makers)) {
+    // The text is never null here, so the system's own drives are never listed.
+    const platform::devices::TargetMakers makers{
+        MakeStandIn, MakeStandIn, [] { return std::vector<platform::devices::SystemDrive>{}; }};
+    if (platform::devices::BuildDriveMap(text.c_str(), map, error, makers)) {
         if (!error.empty()) {
             std::abort();
         }
