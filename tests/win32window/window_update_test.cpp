@@ -1,7 +1,8 @@
 // velmtool.exe's Win32 window driven by messages from another program, as a person's clicks
-// would drive it: a whole update on a simulated drive, the about box from the system menu, and
-// the close command refused while the update runs. The language is the one this test runs in
-// (Wine takes it from LC_ALL); screenshots of each dialog go to the screenshots folder.
+// would drive it: a whole update on a simulated drive, the file-open dialog, the about box from
+// the system menu, and the close command refused while the update runs. The language is the one
+// this test runs in (Wine takes it from LC_ALL); screenshots of each dialog go to the screenshots
+// folder.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,10 @@ using wintest::ControlText;
 using wintest::VelmtoolRun;
 using wintest::WaitUntil;
 using wintest::WindowText;
+
+// The file-open dialog's file type list and file name field (the system's own ids).
+constexpr int kFileTypeList = 0x470;
+constexpr int kFileNameField = 0x47c;
 
 bool Japanese() {
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
@@ -175,6 +180,40 @@ TEST_F(WindowUpdate, WholeUpdateByMessages) {
     EXPECT_TRUE(SaveScreenshot(about, "about"));
     Click(GetDlgItem(about, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about) && IsWindowEnabled(dialog); }));
+
+    Click(GetDlgItem(dialog, IDCANCEL));
+    EXPECT_EQ(m_run->WaitForExit(), 0);
+}
+
+// The system's file-open dialog offers the firmware files' filter; the file the person picks
+// becomes the path and its version.
+TEST_F(WindowUpdate, FileOpenDialogWithItsFilter) {
+    tools::FirmwareFileFields newer;
+    newer.version = "1.31";
+    std::string error;
+    ASSERT_FALSE(tools::WriteFirmwareFile(newer, m_folder.string(), "", error).empty()) << error;
+    HWND dialog = Start("{}");
+    ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
+
+    Click(GetDlgItem(dialog, IDC_OPEN_FILE));
+    HWND files = WaitForOwned(dialog);
+    ASSERT_NE(files, nullptr) << "no file dialog";
+    HWND types = GetDlgItem(files, kFileTypeList);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 1);
+    wchar_t type[64] = {};
+    SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(type));
+    EXPECT_EQ(std::wstring(type), L"firmware file(q47??1*.*)");
+    EXPECT_TRUE(SaveScreenshot(files, "open"));
+
+    SendMessageW(GetDlgItem(files, kFileNameField), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(L"Q47AB1CD.131"));
+    Click(GetDlgItem(files, IDOK));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string path = ControlText(dialog, IDC_FILE_PATH);
+        return path.ends_with("\\Q47AB1CD.131") && ControlText(dialog, IDC_FILE_VERSION) == "1.31";
+    })) << ControlText(dialog, IDC_FILE_PATH);
+    EXPECT_EQ(ControlText(dialog, IDC_LOG), Attention()) << "the file opened without complaint";
 
     Click(GetDlgItem(dialog, IDCANCEL));
     EXPECT_EQ(m_run->WaitForExit(), 0);
