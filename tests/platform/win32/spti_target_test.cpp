@@ -1,0 +1,55 @@
+// The Windows drive target (platform/devices/spti/): which VELM_DRIVES targets name a drive of the
+// system, and that a letter with no drive behind it does not open.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/devices/device_targets.h"
+#include "platform/devices/system_drives.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace platform::devices;
+
+TEST(SptiTargetTest, TakesDrivePathsOnly) {
+    struct Case {
+        const char* name;
+        const char* path;
+        bool drive;
+    };
+    const Case cases[] = {
+        {"a drive path", "\\\\.\\E:", true},
+        {"a lower-case letter", "\\\\.\\e:", true},
+        {"a Linux device path", "/dev/sr0", false},
+        {"no colon", "\\\\.\\E", false},
+        {"a root folder", "E:\\", false},
+        {"a simulated drive", "sim:e.json", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(IsSystemDrivePath(row.path), row.drive);
+        std::string error;
+        const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget(row.path, error);
+        EXPECT_EQ(target != nullptr, row.drive);
+        EXPECT_EQ(error, row.drive ? "" : "not a drive path (use \\\\.\\X:)");
+    }
+}
+
+TEST(SptiTargetTest, LetterWithoutDriveDoesNotOpen) {
+    std::string error;
+    const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget("\\\\.\\Q:", error);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->Open(platform::GENERIC_READ | platform::GENERIC_WRITE), nullptr);
+}
+
+TEST(SptiTargetTest, SystemDrivesAreLettersCToYWithTheirPaths) {
+    for (const SystemDrive& drive : ListSystemDrives()) {
+        EXPECT_GE(drive.letter, 'C');
+        EXPECT_LE(drive.letter, 'Y');
+        EXPECT_EQ(drive.path, std::string("\\\\.\\") + drive.letter + ":");
+    }
+}
+
+}  // namespace
