@@ -50,10 +50,15 @@ DialogWindow::DialogWindow(const DialogSnapshot& snapshot, HWND owner)
         } else if (control.kind == WindowKind::Progress) {
             SetProgress(control);
         } else if (IsIconStatic(control.kind, control.style)) {
-            if (HICON icon = IconFromIco(control.icon, GetSystemMetrics(SM_CXICON))) {
+            const int side = GetSystemMetrics(SM_CXICON);
+            if (HICON icon = IconFromIco(control.icon, side)) {
                 m_icons.push_back(icon);
-                SendMessageW(WindowOf(control.handle), STM_SETICON, reinterpret_cast<WPARAM>(icon),
-                             0);
+                // As a static made with its icon from the resources does, it takes the
+                // picture's size.
+                HWND picture = WindowOf(control.handle);
+                SendMessageW(picture, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+                SetWindowPos(picture, nullptr, 0, 0, side, side,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
         }
     }
