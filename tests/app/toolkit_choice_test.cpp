@@ -17,6 +17,7 @@ using testsupport::ScopedEnv;
 using testsupport::TempFolder;
 
 constexpr WindowToolkit kQt{"qt", "the Qt window"};
+constexpr WindowToolkit kWin32{"win32", "the Win32 window"};
 
 struct ChoiceCase {
     const char* name;
@@ -26,6 +27,7 @@ struct ChoiceCase {
     bool accepted;
     Toolkit toolkit;
     std::string error;
+    WindowToolkit window = kQt;  // the platform's window
 };
 
 TEST(ToolkitChoice, FollowsVelmUiThenTheWindowAndTheDisplay) {
@@ -41,14 +43,18 @@ TEST(ToolkitChoice, FollowsVelmUiThenTheWindowAndTheDisplay) {
          "VELM_UI: unknown toolkit 'curses' (use qt or headless)"},
         {"names are case-sensitive", "Qt", true, true, false, Toolkit::Headless,
          "VELM_UI: unknown toolkit 'Qt' (use qt or headless)"},
+        {"Windows: the window by default", "", true, true, true, Toolkit::Window, "", kWin32},
+        {"Windows: win32 named", "win32", true, true, true, Toolkit::Window, "", kWin32},
+        {"Windows: qt is no toolkit there", "qt", true, true, false, Toolkit::Headless,
+         "VELM_UI: unknown toolkit 'qt' (use win32 or headless)", kWin32},
     };
     for (const ChoiceCase& row : cases) {
         SCOPED_TRACE(row.name);
         ToolkitChoice choice;
         std::string error;
-        EXPECT_EQ(
-            ChooseToolkit(row.requested, kQt, row.windowBuilt, row.displayReachable, choice, error),
-            row.accepted);
+        EXPECT_EQ(ChooseToolkit(row.requested, row.window, row.windowBuilt, row.displayReachable,
+                                choice, error),
+                  row.accepted);
         EXPECT_EQ(error, row.error);
         if (row.accepted) {
             EXPECT_EQ(choice.toolkit, row.toolkit);
