@@ -171,6 +171,45 @@ TEST_P(DialogLayout, ControlsWhereTheirDialogUnitsPutThem) {
     EXPECT_EQ(child, nullptr) << Name(layout) << ": no control beyond the layout's";
 }
 
+// The window icons from icon 128's two pictures, and the system menu's own items after the
+// system's.
+TEST_P(DialogLayout, IconsAndSystemMenuItems) {
+    const platform::DialogTemplate& layout = *GetParam();
+    DialogWindow window(SnapshotOfLayout(layout), nullptr);
+    HWND dialog = window.Window();
+    ASSERT_NE(dialog, nullptr) << Name(layout);
+
+    window.SetIcons(MainframeIconFile(), MainframeIconFile());
+    const struct {
+        WPARAM which;
+        int side;
+    } icons[] = {{ICON_BIG, GetSystemMetrics(SM_CXICON)},
+                 {ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
+    for (const auto& icon : icons) {
+        auto shown = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, icon.which, 0));
+        ICONINFO info{};
+        ASSERT_TRUE(shown != nullptr && GetIconInfo(shown, &info)) << icon.which;
+        BITMAP picture{};
+        GetObjectW(info.hbmColor, sizeof(picture), &picture);
+        EXPECT_EQ(picture.bmWidth, icon.side) << icon.which;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+
+    HMENU menu = GetSystemMenu(dialog, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int before = GetMenuItemCount(menu);
+    window.AddMenuItem({0, ""});
+    window.AddMenuItem({16, "velmtool version(&A)..."});
+    ASSERT_EQ(GetMenuItemCount(menu), before + 2);
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(before), MF_BYPOSITION) & MF_SEPARATOR,
+              UINT{MF_SEPARATOR});
+    EXPECT_EQ(GetMenuItemID(menu, before + 1), 16u);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, 16, text, 64, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(text), L"velmtool version(&A)...");
+}
+
 std::vector<const platform::DialogTemplate*> AllLayouts() {
     std::vector<const platform::DialogTemplate*> layouts;
     for (const platform::DialogTemplate& layout : DialogLayouts()) {
