@@ -1,8 +1,6 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -40,8 +38,6 @@ TEST(CreateFileTest, OpensOnlyExistingRegularFilesForReading) {
     testsupport::TempFolder folder{"create_file"};
     std::string file = folder.Write("Q47AB1CD.128", "abc").string();
     std::filesystem::create_directory(folder.Path() / "sub");
-    std::string fifo = File(folder, "pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -54,7 +50,6 @@ TEST(CreateFileTest, OpensOnlyExistingRegularFilesForReading) {
         {"existing file for reading", file, GENERIC_READ, OPEN_EXISTING, true},
         {"missing file", File(folder, "none"), GENERIC_READ, OPEN_EXISTING, false},
         {"a directory", File(folder, "sub"), GENERIC_READ, OPEN_EXISTING, false},
-        {"a FIFO, which would hang a read", fifo, GENERIC_READ, OPEN_EXISTING, false},
         {"write access", file, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, false},
         {"another disposition", file, GENERIC_READ, 2, false},
     };

@@ -50,8 +50,9 @@ struct ProgramRun {
     std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT
 };
 
-// Runs the program to its end with standard input empty. The script, transcript and output files
-// live in workingDirectory. A run that does not end within a few minutes is killed.
+// Runs the program to its end with standard input empty (Linux only: support/posix/). The
+// script, transcript and output files live in workingDirectory. A run that does not end within a
+// few minutes is killed.
 ProgramRun RunProgram(const ProgramOptions& options);
 
 // Transcript events as short lines for comparisons: "dialog 102", "text 1005 <text>",
