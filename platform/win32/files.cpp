@@ -4,43 +4,61 @@
 #include <optional>
 #include <string>
 
-#include "platform/devices/device_control.h"
-#include "platform/handle_table.h"
+#include "platform/native/readable_file.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
 namespace {
 
-class FileObject : public handles::HandleObject {
+class Win32File : public native::ReadableFile {
   public:
-    explicit FileObject(::HANDLE file) : HandleObject(handles::HandleKind::File), file_(file) {}
-    ~FileObject() override { ::CloseHandle(file_); }
-    FileObject(const FileObject&) = delete;
-    FileObject& operator=(const FileObject&) = delete;
-    ::HANDLE Native() const { return file_; }
+    explicit Win32File(::HANDLE file) : file_(file) {}
+    ~Win32File() override { ::CloseHandle(file_); }
+    Win32File(const Win32File&) = delete;
+    Win32File& operator=(const Win32File&) = delete;
+
+    bool Read(void* buffer, DWORD count, DWORD& got) override {
+        ::DWORD read = 0;
+        const bool done = ::ReadFile(file_, buffer, count, &read, nullptr) != 0;
+        got = read;
+        return done;
+    }
+
+    DWORD Seek(LONG distance, LONG* distanceHigh, DWORD method) override {
+        ::LONG high = distanceHigh != nullptr ? *distanceHigh : 0;
+        const ::DWORD position =
+            ::SetFilePointer(file_, distance, distanceHigh != nullptr ? &high : nullptr, method);
+        if (distanceHigh != nullptr) {
+            *distanceHigh = high;
+        }
+        return position;
+    }
 
   private:
     ::HANDLE file_;
 };
 
-// Opens an existing file on a disk for reading. A device name ("NUL", "COM1"), a pipe or a
-// console opens too on Windows and is refused here, as nothing could be read from it safely; a
-// directory fails the open itself.
-::HANDLE OpenDiskFile(const std::wstring& path) {
-    ::HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+}  // namespace
+
+// A device name ("NUL", "COM1"), a pipe or a console opens too on Windows, and is refused here as
+// nothing could be read from it safely; a directory fails the open itself.
+std::shared_ptr<native::ReadableFile> native::OpenReadableFile(const char* path) {
+    const std::optional<std::wstring> wide = win32::WideFromUtf8(path);
+    if (!wide) {
+        return nullptr;
+    }
+    ::HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return INVALID_HANDLE_VALUE;
+        return nullptr;
     }
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
+        return nullptr;
     }
-    return file;
+    return std::make_shared<Win32File>(file);
 }
-
-}  // namespace
 
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     const ::DWORD wide = ::GetCurrentDirectoryW(0, nullptr);
@@ -64,63 +82,6 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     directory.copy(lpBuffer, directory.size());
     lpBuffer[directory.size()] = '\0';
     return length;
-}
-
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*,
-                   DWORD dwCreationDisposition, DWORD, HANDLE) {
-    if (lpFileName == nullptr || dwCreationDisposition != OPEN_EXISTING) {
-        return INVALID_HANDLE_VALUE;
-    }
-    if (char letter = devices::DrivePathLetter(lpFileName); letter != 0) {
-        return devices::OpenDriveHandle(lpFileName, letter, dwDesiredAccess);
-    }
-    if (dwDesiredAccess != GENERIC_READ) {
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::optional<std::wstring> path = win32::WideFromUtf8(lpFileName);
-    if (!path || path->empty()) {
-        return INVALID_HANDLE_VALUE;
-    }
-    ::HANDLE file = OpenDiskFile(*path);
-    if (file == INVALID_HANDLE_VALUE) {
-        return INVALID_HANDLE_VALUE;
-    }
-    HANDLE handle = handles::AddHandle(std::make_shared<FileObject>(file));
-    return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
-}
-
-BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
-              void*) {
-    if (lpNumberOfBytesRead != nullptr) {
-        *lpNumberOfBytesRead = 0;
-    }
-    auto file = handles::FindHandleAs<FileObject>(hFile, handles::HandleKind::File);
-    if (!file || (lpBuffer == nullptr && nNumberOfBytesToRead > 0)) {
-        return FALSE;
-    }
-    ::DWORD got = 0;
-    const BOOL result =
-        ::ReadFile(file->Native(), lpBuffer, nNumberOfBytesToRead, &got, nullptr) ? TRUE : FALSE;
-    if (lpNumberOfBytesRead != nullptr) {
-        *lpNumberOfBytesRead = got;
-    }
-    return result;
-}
-
-DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
-                     DWORD dwMoveMethod) {
-    auto file = handles::FindHandleAs<FileObject>(hFile, handles::HandleKind::File);
-    if (!file) {
-        return INVALID_SET_FILE_POINTER;
-    }
-    ::LONG high = lpDistanceToMoveHigh != nullptr ? *lpDistanceToMoveHigh : 0;
-    const ::DWORD position =
-        ::SetFilePointer(file->Native(), lDistanceToMove,
-                         lpDistanceToMoveHigh != nullptr ? &high : nullptr, dwMoveMethod);
-    if (lpDistanceToMoveHigh != nullptr) {
-        *lpDistanceToMoveHigh = high;
-    }
-    return position;
 }
 
 }  // namespace platform

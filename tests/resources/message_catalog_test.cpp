@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "resources/resource_table.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ class ResourceLanguage {
   public:
     explicit ResourceLanguage(const char* lcAll) {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            unsetenv(name);
+            m_env.Set(name, std::nullopt);
         }
-        setenv("LC_ALL", lcAll, 1);
+        m_env.Set("LC_ALL", lcAll);
     }
-    ~ResourceLanguage() { unsetenv("LC_ALL"); }
+
+  private:
+    testsupport::ScopedEnv m_env;
 };
 
 struct CatalogCase {
@@ -113,15 +116,14 @@ TEST(CatalogContents, HoldsEveryIdFrom101To139But112InBothLanguages) {
 
 TEST(CatalogContents, LanguageFollowsMessagesNotCharacterType) {
     platform::RegisterResources(ProgramResources());
-    unsetenv("LC_ALL");
-    setenv("LC_MESSAGES", "C", 1);
-    setenv("LC_CTYPE", "ja_JP.UTF-8", 1);
-    setenv("LANG", "ja_JP.UTF-8", 1);
+    testsupport::ScopedEnv env;
+    env.Set("LC_ALL", std::nullopt);
+    env.Set("LC_MESSAGES", "C");
+    env.Set("LC_CTYPE", "ja_JP.UTF-8");
+    env.Set("LANG", "ja_JP.UTF-8");
     EXPECT_EQ(platform::LoadCatalogText(124), "Message");
-    unsetenv("LC_MESSAGES");
+    env.Set("LC_MESSAGES", std::nullopt);
     EXPECT_EQ(platform::LoadCatalogText(124), "確認");
-    unsetenv("LC_CTYPE");
-    unsetenv("LANG");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "resources/resource_table.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/support/scoped_env.h"
 #include "ui/updater_dlg.h"
 
 namespace {
@@ -50,14 +51,12 @@ class LogOnlyDialog : public CUpdaterDlg {
 class ProgressLogTest : public testing::Test {
   protected:
     void SetUp() override {
-        setenv("LC_ALL", "C", 1);
+        m_env.Set("LC_ALL", "C");
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
         g_strLog.clear();
         g_nOemCodePage = 437;
     }
-    void TearDown() override { unsetenv("LC_ALL"); }
-
     // Runs action on a shown dialog and returns what the person saw during it.
     std::vector<std::string> Seen(const std::function<void(CUpdaterDlg&)>& action) {
         LogOnlyDialog dialog;
@@ -72,6 +71,7 @@ class ProgressLogTest : public testing::Test {
     }
 
     RecordingWindowBackend* m_backend = nullptr;
+    testsupport::ScopedEnv m_env;
 };
 
 TEST_F(ProgressLogTest, ReportMessageShowsTheBoxBeforeTheLine) {

@@ -16,6 +16,7 @@
 #include "resources/resource_table.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/support/scoped_env.h"
 #include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
 #include "ui/updater_app.h"
@@ -47,9 +48,9 @@ class UpdaterDialogTest : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            unsetenv(name);
+            m_env.Set(name, std::nullopt);
         }
-        setenv("LC_ALL", "C", 1);
+        m_env.Set("LC_ALL", "C");
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
         m_previous = fs::current_path();
@@ -63,14 +64,11 @@ class UpdaterDialogTest : public testing::Test {
         platform::testing::FailNthGlobalAlloc(0);
         platform::StopPlatform();
         fs::current_path(m_previous);
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "VELM_DRIVES"}) {
-            unsetenv(name);
-        }
     }
 
     void StartWithDrives(const std::string& drives) {
         platform::StopPlatform();
-        setenv("VELM_DRIVES", drives.c_str(), 1);
+        m_env.Set("VELM_DRIVES", drives);
         std::string error;
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
     }
@@ -87,6 +85,7 @@ class UpdaterDialogTest : public testing::Test {
     TempFolder m_folder{"updater_dialog"};
     fs::path m_previous;
     RecordingWindowBackend* m_backend = nullptr;
+    testsupport::ScopedEnv m_env;
 };
 
 TEST_F(UpdaterDialogTest, InitialisesInOrder) {
@@ -227,12 +226,12 @@ TEST_F(UpdaterDialogTest, RefusesToStartWithoutTransferBuffers) {
     };
     StartWithDrives("D=" +
                     testsupport::WriteSimProfile(m_folder, "d.json", nlohmann::json::object()));
-    unsetenv("LC_ALL");
-    setenv("LC_MESSAGES", "C", 1);
+    m_env.Set("LC_ALL", std::nullopt);
+    m_env.Set("LC_MESSAGES", "C");
     for (const AllocationCase& row : cases) {
         SCOPED_TRACE(row.name);
         m_backend->Clear();
-        setenv("LC_CTYPE", row.ctype, 1);
+        m_env.Set("LC_CTYPE", row.ctype);
         platform::testing::FailNthGlobalAlloc(row.failingAllocation);
         CUpdaterDlg dialog;
         const std::vector<std::string> events = RunDialog(dialog);

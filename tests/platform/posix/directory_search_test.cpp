@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "tests/support/program_run.h"
+#include "tests/support/search_names.h"
 
 namespace {
 
@@ -13,21 +14,6 @@ using namespace platform;
 
 std::string File(const testsupport::TempFolder& folder, const std::string& name) {
     return (folder.Path() / name).string();
-}
-
-// Every name found for pattern in folder, in the order of the search; empty when it fails.
-std::vector<std::string> Search(const std::string& pattern) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        names.push_back(data.cFileName);
-    } while (FindNextFileA(search, &data));
-    EXPECT_TRUE(FindClose(search));
-    return names;
 }
 
 class DirectorySearchTest : public ::testing::Test {
@@ -68,7 +54,7 @@ TEST_F(DirectorySearchTest, MatchesAndOrdersNamesAsTheOriginalPlatform) {
     };
     for (const SearchCase& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Search(File(folder, row.pattern)), row.expected);
+        EXPECT_EQ(testsupport::SearchNames(File(folder, row.pattern)), row.expected);
     }
 }
 
@@ -100,7 +86,7 @@ TEST_F(DirectorySearchTest, FailsForAMissingFolderOrAnEmptyName) {
 TEST_F(DirectorySearchTest, PatternWithoutFolderSearchesTheCurrentDirectory) {
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
-    std::vector<std::string> names = Search("q47*.130");
+    std::vector<std::string> names = testsupport::SearchNames("q47*.130");
     std::filesystem::current_path(previous);
     EXPECT_EQ(names, std::vector<std::string>{"q47ab1cd.130"});
 }

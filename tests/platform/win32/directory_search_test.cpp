@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "tests/support/program_run.h"
+#include "tests/support/search_names.h"
 
 namespace {
 
@@ -15,16 +16,7 @@ using namespace platform;
 
 // Every name found for pattern, sorted: the order itself is the file system's.
 std::vector<std::string> SortedSearch(const std::string& pattern) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        names.push_back(data.cFileName);
-    } while (FindNextFileA(search, &data));
-    EXPECT_TRUE(FindClose(search));
+    std::vector<std::string> names = testsupport::SearchNames(pattern);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,0 +1,54 @@
+#include "platform/files.h"
+
+#include "platform/devices/device_control.h"
+#include "platform/handle_table.h"
+#include "platform/native/readable_file.h"
+
+namespace platform {
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*,
+                   DWORD dwCreationDisposition, DWORD, HANDLE) {
+    if (lpFileName == nullptr || lpFileName[0] == '\0' || dwCreationDisposition != OPEN_EXISTING) {
+        return INVALID_HANDLE_VALUE;
+    }
+    if (char letter = devices::DrivePathLetter(lpFileName); letter != 0) {
+        return devices::OpenDriveHandle(lpFileName, letter, dwDesiredAccess);
+    }
+    if (dwDesiredAccess != GENERIC_READ) {
+        return INVALID_HANDLE_VALUE;
+    }
+    auto file = native::OpenReadableFile(lpFileName);
+    if (!file) {
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = handles::AddHandle(std::move(file));
+    return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void*) {
+    if (lpNumberOfBytesRead != nullptr) {
+        *lpNumberOfBytesRead = 0;
+    }
+    auto file = handles::FindHandleAs<native::ReadableFile>(hFile, handles::HandleKind::File);
+    if (!file || (lpBuffer == nullptr && nNumberOfBytesToRead > 0)) {
+        return FALSE;
+    }
+    DWORD got = 0;
+    const bool read = nNumberOfBytesToRead == 0 || file->Read(lpBuffer, nNumberOfBytesToRead, got);
+    if (lpNumberOfBytesRead != nullptr) {
+        *lpNumberOfBytesRead = got;
+    }
+    return read ? TRUE : FALSE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
+                     DWORD dwMoveMethod) {
+    auto file = handles::FindHandleAs<native::ReadableFile>(hFile, handles::HandleKind::File);
+    if (!file) {
+        return INVALID_SET_FILE_POINTER;
+    }
+    return file->Seek(lDistanceToMove, lpDistanceToMoveHigh, dwMoveMethod);
+}
+
+}  // namespace platform
