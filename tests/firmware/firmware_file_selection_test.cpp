@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -19,14 +20,16 @@ namespace fs = std::filesystem;
 class CurrentFolder {
   public:
     explicit CurrentFolder(const std::string& name, const fs::path& below = {})
-        : m_folder(name), m_previous(fs::current_path()) {
-        fs::create_directories(m_folder.Path() / below);
-        fs::current_path(m_folder.Path() / below);
+        : m_folder(name), m_path(m_folder.Path() / below), m_previous(fs::current_path()) {
+        fs::create_directories(m_path);
+        fs::current_path(m_path);
     }
     ~CurrentFolder() { fs::current_path(m_previous); }
+    const fs::path& Path() const { return m_path; }
 
   private:
     testsupport::TempFolder m_folder;
+    fs::path m_path;
     fs::path m_previous;
 };
 
@@ -119,7 +122,7 @@ TEST(FindNewestFirmwareFile, ChoosesByTheExtensionsNumber) {
             continue;
         }
         ASSERT_TRUE(choice.has_value());
-        EXPECT_EQ(choice->path, fs::current_path().string() + "/" + *c.chosen);
+        EXPECT_EQ(choice->path, fs::current_path().string() + platform::PATH_SEPARATOR + *c.chosen);
         EXPECT_EQ(choice->version, c.version);
     }
 }
@@ -134,7 +137,8 @@ TEST(FindNewestFirmwareFile, WorksInADeepFolder) {
 
     const std::optional<FirmwareFileChoice> choice = FindNewestFirmwareFile();
     ASSERT_TRUE(choice.has_value());
-    EXPECT_EQ(choice->path, fs::current_path().string() + "/Q47AB1CD.128");
+    // The folder as built: the C++ library's current_path() garbles a path this long on Windows.
+    EXPECT_EQ(choice->path, (folder.Path() / "Q47AB1CD.128").string());
     EXPECT_GT(choice->path.size(), 600u);
     EXPECT_EQ(choice->version, "1.28");
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
@@ -148,9 +149,11 @@ TEST(DriveProfile, RelativeStatePathLivesBesideTheProfile) {
     EXPECT_TRUE(simdrive::LoadDriveProfile(path.string(), profile, error)) << error;
     EXPECT_EQ(profile.statePath, (folder / "drive-state.json").string());
 
-    std::ofstream(path) << R"({"state":"/var/tmp/absolute.json"})";
+    // Absolute in the system's own form: "/var/tmp" has no drive on Windows.
+    const std::string absolute = (folder / "elsewhere" / "absolute.json").string();
+    std::ofstream(path) << nlohmann::json{{"state", absolute}}.dump();
     EXPECT_TRUE(simdrive::LoadDriveProfile(path.string(), profile, error)) << error;
-    EXPECT_EQ(profile.statePath, "/var/tmp/absolute.json");
+    EXPECT_EQ(profile.statePath, absolute);
 
     EXPECT_FALSE(simdrive::LoadDriveProfile(folder.string(), profile, error));
     EXPECT_EQ(error, folder.string() + ": cannot read (a folder, not a file)");

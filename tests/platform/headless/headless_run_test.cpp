@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -226,11 +227,13 @@ TEST_F(HeadlessRun, MessageBoxTakesItsAnswerFromTheNextLine) {
 
 TEST_F(HeadlessRun, OpenPicksAFullPathAndOpenCancelCancels) {
     Run("open fw/a b.bin\nopen-cancel\n");
-    const std::string full = (std::filesystem::current_path() / "fw/a b.bin").string();
-    EXPECT_EQ(LinesFrom(R"({"ev":"filedialog","path":")" + full + "\"}"),
+    // In the system's own separators, as a JSON string (a Windows path's backslashes escaped).
+    const std::string full =
+        nlohmann::json((std::filesystem::current_path() / "fw" / "a b.bin").string()).dump();
+    EXPECT_EQ(LinesFrom(R"({"ev":"filedialog","path":)" + full + "}"),
               (std::vector<std::string>{
-                  R"({"ev":"filedialog","path":")" + full + "\"}",
-                  R"({"ev":"text","id":1002,"text":")" + full + "\"}",
+                  R"({"ev":"filedialog","path":)" + full + "}",
+                  R"({"ev":"text","id":1002,"text":)" + full + "}",
                   R"({"ev":"filedialog","path":null})",
                   R"({"ev":"end","id":500,"result":2})",
               }));
