@@ -2,18 +2,33 @@
 // offers. Whatever happens, the run ends as a person can trust it to: the dialog closes normally,
 // the controls come back, the drive handle is closed, no firmware file is touched, the log says
 // why the update stopped, and a new revision is claimed only when the drive really holds it.
+// The runs are made in this process, as velmtool makes them, since some nine hundred spawned
+// programs would cost minutes under the sanitizers.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/startup.h"
+#include "platform/threads.h"
+#include "platform/window.h"
+#include "resources/resource_ids.h"
+#include "resources/resource_table.h"
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
+#include "tests/support/recording_window_backend.h"
 #include "tests/update/update_run.h"
+#include "ui/progress_log.h"
+#include "ui/updater_app.h"
+#include "ui/updater_dlg.h"
+#include "update/update_state.h"
 
 namespace {
 
@@ -49,6 +64,10 @@ struct FaultKind {
     nlohmann::json fail;  // null: a short answer, a quarter of what the command moves
     bool once;
 };
+
+void PrintTo(const FaultKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 const std::vector<FaultKind> kFaultKinds = {
     {"time-out once", "04/08/01", true},  {"time-out always", "04/08/01", false},
@@ -123,12 +142,14 @@ std::string FreshRevision(const testsupport::TempFolder& folder, nlohmann::json 
 
 std::vector<std::uint8_t> FileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes(fs::file_size(path));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void ExpectTrustworthyEnd(const UpdateRun& run, const testsupport::TempFolder& folder,
                           const nlohmann::json& profile) {
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "end 102 2") << "the dialog closed once the update had ended";
 
     const std::vector<std::string> enables = run.Starting("enable ");
@@ -164,18 +185,101 @@ void ExpectTrustworthyEnd(const UpdateRun& run, const testsupport::TempFolder& f
     }
 }
 
-class FaultMatrixTest : public testing::TestWithParam<MatrixUpdate> {};
+// Runs one update as velmtool would: the platform started on the folder's drive E: and the
+// virtual clock, the main dialog shown, a person who presses Start, confirms, waits for the worker
+// and closes the dialog; then the platform stopped, which closes the device trace.
+UpdateRun RunInProcess(const testsupport::TempFolder& folder, const RunSetup& setup,
+                       const std::map<std::string, std::vector<std::uint8_t>>& files) {
+    UpdateRun run;
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(folder.Path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    run.files = files;
+    const fs::path tracePath = folder.Path() / "trace.jsonl";
+    setenv("VELM_DRIVES",
+           ("E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile)).c_str(), 1);
+    setenv("VELM_TRACE", tracePath.c_str(), 1);
+    std::string error;
+    if (!platform::StartPlatform(error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    testsupport::RecordingWindowBackend& backend = testsupport::RecordingWindowBackend::Install();
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.Path());
+    g_strLog.clear();
+    {
+        CUpdaterDlg dialog;
+        theApp.m_pMainWnd = &dialog;
+        backend.Then(
+            [&] { platform::ClickButton(platform::GetDlgItem(dialog.GetSafeHwnd(), IDC_START)); });
+        std::function<void()> waitForWorker = [&] {
+            if (platform::RunningThreadCount() > 0) {
+                backend.Then(waitForWorker);
+            }
+        };
+        backend.Then(waitForWorker);
+        dialog.DoModal();
+        theApp.m_pMainWnd = nullptr;
+    }
+    fs::current_path(previous);
+    platform::StopPlatform();
+
+    run.lines = backend.Events();
+    const std::size_t start = testsupport::FindLine(run.lines, "box ");
+    run.afterStart.assign(run.lines.begin() + static_cast<long>(std::min(start, run.lines.size())),
+                          run.lines.end());
+    std::ifstream trace(tracePath);
+    for (std::string line; std::getline(trace, line);) {
+        run.trace.push_back(nlohmann::json::parse(line));
+    }
+    return run;
+}
+
+// The firmware files of a setup, made once for all its runs.
+std::map<std::string, std::vector<std::uint8_t>> MakeFiles(const RunSetup& setup) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const updatetest::FirmwareFile& file : setup.files) {
+        const std::string name =
+            file.name.empty() ? tools::DefaultFirmwareFileName(file.fields) : file.name;
+        files[name] = tools::MakeFirmwareImage(file.fields);
+    }
+    return files;
+}
+
+// One row of the table: an update and the kind of fault that each of its commands meets in turn.
+// Split by kind so that each part stays well inside a test's time limit under the sanitizers.
+using MatrixRow = std::tuple<MatrixUpdate, FaultKind>;
+
+class FaultMatrixTest : public testing::TestWithParam<MatrixRow> {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
+            unsetenv(name);
+        }
+        setenv("VELM_CLOCK", "virtual", 1);
+        platform::RegisterResources(ProgramResources());
+    }
+    void TearDown() override {
+        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
+            unsetenv(name);
+        }
+    }
+};
 
 TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
-    const MatrixUpdate& update = GetParam();
+    const auto& [update, kind] = GetParam();
     RunSetup setup = update.setup;
     setup.profile["state"] = "e.state";
+
+    const std::map<std::string, std::vector<std::uint8_t>> files = MakeFiles(setup);
 
     std::vector<CleanCommand> commands;
     {
         testsupport::TempFolder folder(std::string("matrix_") + update.name + "_clean");
-        const UpdateRun clean = updatetest::RunUpdate(folder, setup);
-        ASSERT_EQ(clean.program.exitStatus, 0) << clean.program.standardError;
+        const UpdateRun clean = RunInProcess(folder, setup, files);
         ASSERT_NE(clean.FinalLog().find(CatalogText(127) + "1.30"), std::string::npos)
             << "the clean run must succeed: " << clean.FinalLog();
         commands = UpdateCommands(clean);
@@ -183,23 +287,26 @@ TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
     ASSERT_GE(commands.size(), 40u);
 
     for (std::size_t i = 0; i < commands.size(); ++i) {
-        for (const FaultKind& kind : kFaultKinds) {
-            SCOPED_TRACE(std::string(kind.name) + " on command " + std::to_string(i) + " (cdb " +
-                         commands[i].cdb + ")");
-            testsupport::TempFolder folder(std::string("matrix_") + update.name + "_" +
-                                           std::to_string(i) + "_" +
-                                           std::to_string(&kind - kFaultKinds.data()));
-            RunSetup faulted = setup;
-            faulted.profile["faults"] = nlohmann::json::array({FaultRule(commands[i], kind)});
-            const UpdateRun run = updatetest::RunUpdate(folder, faulted);
-            ExpectTrustworthyEnd(run, folder, faulted.profile);
-        }
+        SCOPED_TRACE(std::string(kind.name) + " on command " + std::to_string(i) + " (cdb " +
+                     commands[i].cdb + ")");
+        testsupport::TempFolder folder(std::string("matrix_") + update.name + "_" +
+                                       std::to_string(i));
+        RunSetup faulted = setup;
+        faulted.profile["faults"] = nlohmann::json::array({FaultRule(commands[i], kind)});
+        const UpdateRun run = RunInProcess(folder, faulted, files);
+        ExpectTrustworthyEnd(run, folder, faulted.profile);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Update, FaultMatrixTest, testing::ValuesIn(kUpdates),
-                         [](const testing::TestParamInfo<MatrixUpdate>& info) {
-                             return info.param.name;
+INSTANTIATE_TEST_SUITE_P(Update, FaultMatrixTest,
+                         testing::Combine(testing::ValuesIn(kUpdates),
+                                          testing::ValuesIn(kFaultKinds)),
+                         [](const testing::TestParamInfo<MatrixRow>& info) {
+                             std::string name = std::get<0>(info.param).name + std::string("_");
+                             for (const char c : std::string(std::get<1>(info.param).name)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
                          });
 
 }  // namespace
