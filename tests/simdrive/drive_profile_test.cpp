@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct ProfileErrorCase {
@@ -139,9 +141,8 @@ TEST(DriveProfile, RuleFieldsAreRead) {
 }
 
 TEST(DriveProfile, RelativeStatePathLivesBesideTheProfile) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("velm-profile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder scratch;
+    const std::filesystem::path& folder = scratch.Path();
     const auto path = folder / "drive.json";
     std::ofstream(path) << R"({"state":"drive-state.json"})";
     simdrive::DriveProfile profile;
@@ -159,7 +160,6 @@ TEST(DriveProfile, RelativeStatePathLivesBesideTheProfile) {
     EXPECT_EQ(error, folder.string() + ": cannot read (a folder, not a file)");
     EXPECT_FALSE(simdrive::LoadDriveProfile((folder / "none.json").string(), profile, error));
     EXPECT_EQ(error, (folder / "none.json").string() + ": cannot read (No such file or directory)");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

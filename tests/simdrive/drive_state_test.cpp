@@ -9,6 +9,7 @@
 
 #include "sim_harness.h"
 #include "simdrive/drive_state_file.h"
+#include "tests/support/temp_folder.h"
 #include "tools/firmware_generator.h"
 
 namespace {
@@ -17,20 +18,12 @@ using simtest::Harness;
 
 class DriveState : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("velm-state-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     simdrive::DriveProfile Profile(const std::string& extra = "") {
         simdrive::DriveProfile profile;
         std::string error;
         EXPECT_TRUE(simdrive::ParseDriveProfile(R"({"state":"state.json")" + extra + "}",
-                                                "drive.json", folder_.string(), profile, error))
+                                                "drive.json", folder_.Path().string(), profile,
+                                                error))
             << error;
         return profile;
     }
@@ -47,11 +40,11 @@ class DriveState : public ::testing::Test {
     }
 
     std::string StateText() {
-        std::ifstream in(folder_ / "state.json");
+        std::ifstream in(folder_.Path() / "state.json");
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_;
 };
 
 TEST_F(DriveState, SecondInstanceSeesTheRevisionWrittenByTheFirst) {
@@ -75,7 +68,7 @@ TEST_F(DriveState, SecondInstanceSeesTheRevisionWrittenByTheFirst) {
     EXPECT_EQ(state["normal_image"]["size"], 1048576);
     EXPECT_EQ(state["normal_image"]["header"].get<std::string>().substr(288, 8),
               simtest::HexText("1.30"));
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "state.json.tmp"));
 }
 
 TEST_F(DriveState, FailedCommitIsKeptAcrossRuns) {
@@ -91,16 +84,16 @@ TEST_F(DriveState, FailedCommitIsKeptAcrossRuns) {
 }
 
 TEST_F(DriveState, LeftoverTemporaryFileFromAKilledRunIsReplaced) {
-    std::ofstream(folder_ / "state.json.tmp") << "{\"revision\":\"1.";
+    std::ofstream(folder_.Path() / "state.json.tmp") << "{\"revision\":\"1.";
     Harness h(Profile());
     EXPECT_EQ(Update(h, tools::MakeFirmwareImage({.version = "1.31"})), "1.31");
     EXPECT_EQ(nlohmann::json::parse(StateText())["revision"], "1.31");
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "state.json.tmp"));
 }
 
 TEST_F(DriveState, UnwritableStateIsReportedAndTheDriveRunsOn) {
     simdrive::DriveProfile profile = Profile();
-    profile.statePath = (folder_ / "missing" / "state.json").string();
+    profile.statePath = (folder_.Path() / "missing" / "state.json").string();
     Harness h(profile);
     EXPECT_EQ(Update(h, tools::MakeFirmwareImage({})), "1.30");
     EXPECT_EQ(h.drive->TakeStateError(),
@@ -124,17 +117,17 @@ TEST_F(DriveState, DamagedStateFileStopsTheDriveFromStarting) {
          "{\"size\":N,\"crc32\":\"...\",\"header\":\"...\"}"},
     };
     for (const auto& c : cases) {
-        std::ofstream(folder_ / "state.json") << c.text;
+        std::ofstream(folder_.Path() / "state.json") << c.text;
         std::string error;
         auto drive = simdrive::SimulatedDrive::Create(
             Profile(), [] { return 0; }, error);
         EXPECT_EQ(drive, nullptr) << c.name;
-        EXPECT_EQ(error, (folder_ / "state.json").string() + c.error) << c.name;
+        EXPECT_EQ(error, (folder_.Path() / "state.json").string() + c.error) << c.name;
     }
 }
 
 TEST_F(DriveState, RevisionThatIsNotPrintableRoundTrips) {
-    const std::string path = (folder_ / "state.json").string();
+    const std::string path = (folder_.Path() / "state.json").string();
     simdrive::DriveState state;
     state.revision = std::string("1.2\0", 4);
     state.kernelImage = simdrive::StoredImage{65536, 0x01020304, "K"};

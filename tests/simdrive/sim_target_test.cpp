@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,21 +21,16 @@ using namespace platform;
 class SimTarget : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("velm-simtarget-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
         SetClockKind(ClockKind::Virtual);
         platform::testing::ResetVirtualClock();
     }
     void TearDown() override {
         devices::testing::SetDriveTarget('E', nullptr);
         SetClockKind(ClockKind::Real);
-        std::filesystem::remove_all(folder_);
     }
 
     std::string WriteProfile(const std::string& json) {
-        const auto path = folder_ / "drive.json";
+        const auto path = folder_.Path() / "drive.json";
         std::ofstream(path) << json;
         return path.string();
     }
@@ -46,7 +42,7 @@ class SimTarget : public ::testing::Test {
         return target;
     }
 
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_;
 };
 
 // The 80-byte request block the updater sends: the record, 4 bytes of filler, 32 of sense.
@@ -172,10 +168,10 @@ TEST_F(SimTarget, BadProfileOrStateIsOneLine) {
     EXPECT_EQ(devices::MakeSimulatedDriveTarget(profile, error), nullptr);
     EXPECT_EQ(error, profile + ": field 'kernel_state': expected a number 0..255");
 
-    std::ofstream(folder_ / "state.json") << "[]";
+    std::ofstream(folder_.Path() / "state.json") << "[]";
     EXPECT_EQ(devices::MakeSimulatedDriveTarget(WriteProfile(R"({"state":"state.json"})"), error),
               nullptr);
-    EXPECT_EQ(error, (folder_ / "state.json").string() +
+    EXPECT_EQ(error, (folder_.Path() / "state.json").string() +
                          ": expected a JSON object (a simulated drive's state)");
 }
 

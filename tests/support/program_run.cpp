@@ -1,30 +1,8 @@
 #include "tests/support/program_run.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
-
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder(const std::string& name)
-    : m_path(fs::path(testing::TempDir()) / ("velm_" + name + "_" + std::to_string(getpid()))) {
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
-
-fs::path TempFolder::Write(const std::string& name, const std::string& contents) const {
-    const fs::path path = m_path / name;
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
-}
 
 std::string WriteSimProfile(const TempFolder& folder, const std::string& name,
                             const nlohmann::json& profile) {

@@ -1,7 +1,6 @@
 #pragma once
 // Runs the built velmtool as a person would in a terminal: in a folder of its own, with a script
-// of actions, a transcript, drives on letters, and a chosen locale. Also a temporary folder and
-// readers for transcripts.
+// of actions, a transcript, drives on letters, and a chosen locale. Also readers for transcripts.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,23 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace testsupport {
-
-// A fresh, empty folder under the test's temporary directory, removed again with the object.
-class TempFolder {
-  public:
-    explicit TempFolder(const std::string& name);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    // Writes a file in the folder (bytes as given) and returns its path.
-    std::filesystem::path Write(const std::string& name, const std::string& contents) const;
-
-  private:
-    std::filesystem::path m_path;
-};
 
 // A simulated drive's profile written into folder; returns the VELM_DRIVES target "sim:PATH".
 std::string WriteSimProfile(const TempFolder& folder, const std::string& name,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/hex_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,22 +20,6 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("velm-generator-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct HeaderCase {
     const char* name;
@@ -135,37 +120,37 @@ TEST(GeneratorFields, RejectsFieldsOfTheWrongLength) {
 }
 
 TEST(GeneratorFile, WritesTheImageUnderItsSchemeName) {
-    TempFolder folder;
+    testsupport::TempFolder folder;
     std::string error;
     const std::string path =
-        tools::WriteFirmwareFile({.kind = 'K'}, folder.path().string(), "", error);
+        tools::WriteFirmwareFile({.kind = 'K'}, folder.Path().string(), "", error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(path, (folder.path() / "Q47AB0CD.130").string());
+    EXPECT_EQ(path, (folder.Path() / "Q47AB0CD.130").string());
     EXPECT_EQ(ReadAll(path), tools::MakeFirmwareImage({.kind = 'K'}));
 }
 
 TEST(GeneratorFile, ReportsWhatCannotBeWritten) {
-    TempFolder folder;
+    testsupport::TempFolder folder;
     std::string error;
-    EXPECT_EQ(tools::WriteFirmwareFile({.version = "x.yz"}, folder.path().string(), "", error), "");
+    EXPECT_EQ(tools::WriteFirmwareFile({.version = "x.yz"}, folder.Path().string(), "", error), "");
     EXPECT_EQ(error, "version 'x.yz' is not of the form 1.30: give a file name");
-    const std::string missing = (folder.path() / "missing").string();
+    const std::string missing = (folder.Path() / "missing").string();
     EXPECT_EQ(tools::WriteFirmwareFile({}, missing, "", error), "");
     EXPECT_EQ(error, missing + "/Q47AB1CD.130: cannot create (No such file or directory)");
 }
 
 TEST(MakeFirmwareTool, PrintsThePathItWrote) {
-    TempFolder folder;
+    testsupport::TempFolder folder;
     const std::string command = std::string(VELM_BINARY_DIR) +
                                 "/tools/make-firmware --version 1.28 --primary TOLVEX "
                                 "--size 4096 --name Q47XY1ZZ.128 --dir " +
-                                folder.path().string();
+                                folder.Path().string();
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[512] = {};
     ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
     EXPECT_EQ(::pclose(pipe), 0);
-    const std::filesystem::path expected = folder.path() / "Q47XY1ZZ.128";
+    const std::filesystem::path expected = folder.Path() / "Q47XY1ZZ.128";
     EXPECT_EQ(std::string(line), expected.string() + "\n");
     const auto bytes = ReadAll(expected);
     ASSERT_EQ(bytes.size(), 4096u);

@@ -7,21 +7,15 @@
 #include <string>
 
 #include "simdrive/drive_state_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class SimDriveReport : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("velm-simreport-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-        profile_ = (folder_ / "drive.json").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { profile_ = (folder_.Path() / "drive.json").string(); }
 
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_;
     std::string profile_;
 };
 
@@ -35,11 +29,11 @@ TEST_F(SimDriveReport, DescribesWhatTheStateFileHolds) {
     header.replace(144, 4, "1.3\x01");
     state.normalImage = simdrive::StoredImage{1015808, 0xdeadbeef, header};
     std::string error;
-    ASSERT_TRUE(simdrive::SaveDriveState((folder_ / "state.json").string(), state, error));
+    ASSERT_TRUE(simdrive::SaveDriveState((folder_.Path() / "state.json").string(), state, error));
 
     EXPECT_EQ(tools::DescribeSimulatedDrive(profile_, error),
               "profile:      " + profile_ + "\n" +
-                  "state file:   " + (folder_ / "state.json").string() + "\n" +
+                  "state file:   " + (folder_.Path() / "state.json").string() + "\n" +
                   "identity:     TOLVEX  DVD-RW  MRX-270 \n"
                   "revision:     0000 (running its kernel only)\n"
                   "kernel state: 0xbc\n"
@@ -48,7 +42,7 @@ TEST_F(SimDriveReport, DescribesWhatTheStateFileHolds) {
                   "kernel image: none\n");
 
     ASSERT_TRUE(tools::ResetSimulatedDrive(profile_, error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "state.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "state.json"));
     EXPECT_NE(tools::DescribeSimulatedDrive(profile_, error).find("revision:     1.20\n"),
               std::string::npos);
 }

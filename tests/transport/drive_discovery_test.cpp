@@ -1,7 +1,6 @@
 #include "transport/drive_discovery.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "resources/resource_table.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/support/temp_folder.h"
 #include "tests/transport/simulated_drives.h"
 #include "transport/pass_through.h"
 #include "transport/transfer_buffers.h"
@@ -64,8 +64,7 @@ class DriveDiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::StopPlatform();
-        m_tracePath = ::testing::TempDir() + "transport_discovery_trace_" +
-                      std::to_string(::getpid()) + ".jsonl";
+        m_tracePath = (m_folder.Path() / "trace.jsonl").string();
         std::string error;
         ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
         ASSERT_EQ(AllocTransferBuffers(), 0);
@@ -77,6 +76,7 @@ class DriveDiscoveryTest : public ::testing::Test {
 
     std::vector<nlohmann::json> Trace() const { return ReadTrace(m_tracePath); }
 
+    testsupport::TempFolder m_folder;
     std::string m_tracePath;
 };
 

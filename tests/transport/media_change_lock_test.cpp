@@ -1,13 +1,13 @@
 #include "transport/media_change_lock.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/devices/device_trace.h"
 #include "platform/startup.h"
+#include "tests/support/temp_folder.h"
 #include "tests/transport/simulated_drives.h"
 
 namespace {
@@ -19,8 +19,7 @@ class MediaChangeLockTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::StopPlatform();
-        m_tracePath = ::testing::TempDir() + "transport_media_change_trace_" +
-                      std::to_string(::getpid()) + ".jsonl";
+        m_tracePath = (m_folder.Path() / "trace.jsonl").string();
         std::string error;
         ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
     }
@@ -44,6 +43,7 @@ class MediaChangeLockTest : public ::testing::Test {
         return lines;
     }
 
+    testsupport::TempFolder m_folder;
     std::string m_tracePath;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/devices/sg/sg_system.h"
+#include "tests/support/temp_folder.h"
 
 namespace sgtest {
 
@@ -27,17 +28,9 @@ namespace fs = std::filesystem;
 class FakeMachine {
   public:
     FakeMachine() {
-        std::string pattern = (fs::temp_directory_path() / "velm-sg-XXXXXX").string();
-        root = mkdtemp(pattern.data());
         fs::create_directories(root + "/dev");
         fs::create_directories(root + "/sys/class/scsi_generic");
     }
-    ~FakeMachine() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    FakeMachine(const FakeMachine&) = delete;
-    FakeMachine& operator=(const FakeMachine&) = delete;
 
     std::string Dev(const std::string& name) const { return root + "/dev/" + name; }
     std::string Sys() const { return root + "/sys"; }
@@ -78,7 +71,8 @@ class FakeMachine {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string root;
+    testsupport::TempFolder folder{"sg_machine"};
+    std::string root = folder.Path().string();
 };
 
 struct IoctlCall {

@@ -8,6 +8,7 @@
 #include "platform/window/window_backend.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/small_dialog.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -16,18 +17,14 @@ namespace fs = std::filesystem;
 class HeadlessToolkit : public ::testing::Test {
   protected:
     void SetUp() override { testsupport::RegisterSmallDialogScriptWords(); }
-    void TearDown() override {
-        platform::SetWindowBackend(nullptr);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { platform::SetWindowBackend(nullptr); }
 
     std::string Write(const std::string& name, const std::string& text) {
-        fs::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary) << text;
-        return (folder / name).string();
+        return m_folder.Write(name, text).string();
     }
 
-    fs::path folder = fs::path(testing::TempDir()) / "velm_headless_toolkit";
+    testsupport::TempFolder m_folder;
+    const fs::path folder = m_folder.Path();
     testsupport::ScopedEnv env;
 };
 
