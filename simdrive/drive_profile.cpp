@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "simdrive/json_fields.h"
+#include "simdrive/short_quote.h"
 
 namespace simdrive {
 namespace {
@@ -28,7 +29,7 @@ std::optional<std::string> ByteField(FieldReader& reader, const std::string& fie
         text.resize(length, ' ');
         return text;
     }
-    reader.Fail(field, "'" + text + "' has " + std::to_string(text.size()) +
+    reader.Fail(field, "'" + ShortQuote(text) + "' has " + std::to_string(text.size()) +
                            " characters, expected " + (padded ? "at most " : "") +
                            std::to_string(length));
     return std::nullopt;
@@ -98,7 +99,7 @@ bool ReadFail(FieldReader& reader, const std::string& field, const json& value, 
         rule.kind = FaultKind::Sense;
         rule.sense = *sense;
     } else {
-        return reader.Fail(field, std::string(expected) + ", not '" + text + "'");
+        return reader.Fail(field, std::string(expected) + ", not '" + ShortQuote(text) + "'");
     }
     return true;
 }
@@ -180,8 +181,8 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
     if (key == "revision") {
         auto text = reader.Text(key, value);
         if (text && text->size() != 4) {
-            return reader.Fail(key, "'" + *text + "' has " + std::to_string(text->size()) +
-                                        " characters, expected 4");
+            return reader.Fail(key, "'" + ShortQuote(*text) + "' has " +
+                                        std::to_string(text->size()) + " characters, expected 4");
         }
         return store(profile.revision, text);
     }

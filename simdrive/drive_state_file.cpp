@@ -1,5 +1,8 @@
 #include "simdrive/drive_state_file.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -159,17 +162,21 @@ bool SaveDriveState(const std::string& path, const DriveState& state, std::strin
                            {"kernel_state", state.kernelState},
                            {"normal_image", ImageValue(state.normalImage)},
                            {"kernel_image", ImageValue(state.kernelImage)}};
-    const std::string temporary = path + ".tmp";
+    // A name of this process's own: two processes on one profile never write into one file, and
+    // the rename puts one whole state in place.
+    static std::atomic<unsigned> count{0};
+    const std::string temporary =
+        path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++count);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            error = temporary + ": cannot create (" + std::strerror(errno) + ")";
+            error = path + ": cannot save (" + std::strerror(errno) + ")";
             return false;
         }
         out << document.dump(2) << '\n';
         out.close();
         if (!out) {
-            error = temporary + ": cannot write";
+            error = path + ": cannot save (the write failed)";
             std::remove(temporary.c_str());
             return false;
         }

@@ -30,8 +30,8 @@ struct DriveState {
 // that cannot be read or holds something else fails with one line naming the file and the fault.
 bool LoadDriveState(const std::string& path, std::optional<DriveState>& state, std::string& error);
 
-// Writes PATH.tmp and renames it over PATH, so that a killed program leaves the old or the new
-// state, never a torn one.
+// Writes PATH.tmp.PID.N (a name of this process's own) and renames it over PATH, so that a killed
+// program leaves the old or the new state, never a torn one.
 bool SaveDriveState(const std::string& path, const DriveState& state, std::string& error);
 
 }  // namespace simdrive

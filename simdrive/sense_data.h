@@ -25,6 +25,8 @@ constexpr SenseTriple SENSE_BECOMING_READY{0x02, 0x04, 0x01};
 constexpr SenseTriple SENSE_POWER_ON_RESET{0x06, 0x29, 0x00};
 constexpr SenseTriple SENSE_INVALID_OPCODE{0x05, 0x20, 0x00};
 constexpr SenseTriple SENSE_INVALID_FIELD_IN_CDB{0x05, 0x24, 0x00};
+// HARDWARE ERROR, internal target failure: what the drive answers when its state could not be kept.
+constexpr SenseTriple SENSE_INTERNAL_TARGET_FAILURE{0x04, 0x44, 0x00};
 
 // "kk/aa/qq": two hexadecimal digits each, either case; nothing else.
 std::optional<SenseTriple> ParseSenseTriple(std::string_view text);

@@ -305,7 +305,7 @@ const char* SimulatedDrive::WriteBuffer(const CdbFields& fields, const DriveComm
             return "mode switch refused";
         }
         answer.transferred = received;
-        return ModeSwitch(now);
+        return ModeSwitch(now, answer);
     }
     if (fields.mode == MODE_DOWNLOAD_OFFSETS &&
         (fields.buffer == BUFFER_NORMAL || fields.buffer == BUFFER_KERNEL)) {
@@ -318,7 +318,7 @@ const char* SimulatedDrive::WriteBuffer(const CdbFields& fields, const DriveComm
         stage.Put(fields.offset, command.data, received);
         answer.transferred = received;
         if (&stage == &kernel_ && kernel_.Complete()) {
-            return RestartKernel(now);
+            return RestartKernel(now, answer);
         }
         return "staged";
     }
@@ -326,9 +326,9 @@ const char* SimulatedDrive::WriteBuffer(const CdbFields& fields, const DriveComm
     return "";
 }
 
-const char* SimulatedDrive::ModeSwitch(std::uint64_t now) {
+const char* SimulatedDrive::ModeSwitch(std::uint64_t now, DriveAnswer& answer) {
     if (normal_.writtenCount != 0) {
-        return Commit(now);
+        return Commit(now, answer);
     }
     normal_.Clear();
     kernel_.Clear();
@@ -341,7 +341,7 @@ bool SimulatedDrive::HardwareMatches(const Stage& stage) const {
            0;
 }
 
-const char* SimulatedDrive::Commit(std::uint64_t now) {
+const char* SimulatedDrive::Commit(std::uint64_t now, DriveAnswer& answer) {
     lastNormal_.Take(normal_);
     const bool runs = normal_.Complete() && normal_.bytes[HEADER_KIND] == 'N' &&
                       HardwareMatches(normal_) && !profile_.commitFails;
@@ -357,17 +357,17 @@ const char* SimulatedDrive::Commit(std::uint64_t now) {
         kernelState_ = KERNEL_STATE_NEEDS_KERNEL;
     }
     Restart(now);
-    Persist();
+    Persist(answer);
     return note;
 }
 
-const char* SimulatedDrive::RestartKernel(std::uint64_t now) {
+const char* SimulatedDrive::RestartKernel(std::uint64_t now, DriveAnswer& answer) {
     lastKernel_.Take(kernel_);
     const bool valid = kernel_.bytes[HEADER_KIND] == 'K' && HardwareMatches(kernel_);
     kernelMode_ = true;
     kernelState_ = valid ? 0 : KERNEL_STATE_NEEDS_KERNEL;
     Restart(now);
-    Persist();
+    Persist(answer);
     return valid ? "kernel restart" : "kernel restart: kernel image refused";
 }
 
@@ -377,7 +377,7 @@ void SimulatedDrive::Restart(std::uint64_t now) {
     silentUntil_ = now + profile_.restartMs;
 }
 
-void SimulatedDrive::Persist() {
+void SimulatedDrive::Persist(DriveAnswer& answer) {
     if (profile_.statePath.empty()) {
         return;
     }
@@ -385,7 +385,9 @@ void SimulatedDrive::Persist() {
                            lastKernel_.Get()};
     std::string error;
     if (!SaveDriveState(profile_.statePath, state, error)) {
+        // A success here would be forgotten by the next run: the command that wrote fails.
         stateError_ = error;
+        Check(answer, SENSE_INTERNAL_TARGET_FAILURE);
     }
 }
 

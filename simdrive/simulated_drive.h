@@ -109,11 +109,11 @@ class SimulatedDrive {
                            std::uint32_t limit, DriveAnswer& answer);
     const char* WriteBuffer(const CdbFields& fields, const DriveCommand& command,
                             std::uint32_t limit, std::uint64_t now, DriveAnswer& answer);
-    const char* ModeSwitch(std::uint64_t now);
-    const char* Commit(std::uint64_t now);
-    const char* RestartKernel(std::uint64_t now);
+    const char* ModeSwitch(std::uint64_t now, DriveAnswer& answer);
+    const char* Commit(std::uint64_t now, DriveAnswer& answer);
+    const char* RestartKernel(std::uint64_t now, DriveAnswer& answer);
     void Restart(std::uint64_t now);
-    void Persist();
+    void Persist(DriveAnswer& answer);
     bool HardwareMatches(const Stage& stage) const;
 
     DriveProfile profile_;

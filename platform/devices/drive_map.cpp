@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "simdrive/short_quote.h"
+
 namespace platform::devices {
 namespace {
 
@@ -37,9 +39,14 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
     std::string_view letter = Trim(item.substr(0, equals));
     std::string target(Trim(item.substr(equals + 1)));
     if (letter.size() != 1 || LetterIndex(letter[0]) < 0) {
-        return "the drive letter must be one letter A to Z";
+        return "the drive letter must be one letter C to Y";
     }
     int index = LetterIndex(letter[0]);
+    // The system looks for drives on C to Y only: a drive on another letter could never be listed.
+    if (index < kFirstDriveLetter - 'A' || index > kLastDriveLetter - 'A') {
+        return std::string("drive letter ") + static_cast<char>('A' + index) +
+               " is never searched for drives (use C to Y)";
+    }
     if (map.targets[index]) {
         return std::string("drive ") + static_cast<char>('A' + index) + " is mapped twice";
     }
@@ -96,8 +103,8 @@ bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
         std::string_view item = Trim(rest.substr(0, comma));
         std::string fault = AddItem(item, map, makers);
         if (!fault.empty()) {
-            error = "VELM_DRIVES, item " + std::to_string(number) + " '" + std::string(item) +
-                    "': " + fault;
+            error = "VELM_DRIVES, item " + std::to_string(number) + " '" +
+                    simdrive::ShortQuote(item) + "': " + fault;
             map = DriveMap{};
             return false;
         }

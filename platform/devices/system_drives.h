@@ -9,12 +9,17 @@
 
 namespace platform::devices {
 
+// The letters drives are looked for on, as on the original platform; a drive mapped to another
+// letter could never be found.
+constexpr char kFirstDriveLetter = 'C';
+constexpr char kLastDriveLetter = 'Y';
+
 struct SystemDrive {
-    char letter;       // 'A' to 'Z'
+    char letter;       // kFirstDriveLetter to kLastDriveLetter
     std::string path;  // what MakeSystemDriveTarget takes
 };
 
-// Linux: every /dev/srN, N ascending, on D, E, F ... Windows: each letter C to Y that the system
+// Linux: every /dev/srN, N ascending, on D, E, F ... Y. Windows: each letter C to Y that the system
 // reports as a CD/DVD drive, on its own letter.
 std::vector<SystemDrive> ListSystemDrives();
 

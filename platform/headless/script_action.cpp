@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "simdrive/short_quote.h"
+
 namespace platform::headless {
 namespace {
 
@@ -58,7 +60,8 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
         }
     }
     if (known == nullptr) {
-        error = "unknown action \"" + std::string(word) + "\"; the actions are " + ScriptWordList();
+        error = "unknown action \"" + simdrive::ShortQuote(word) + "\"; the actions are " +
+                ScriptWordList();
         return false;
     }
     Action parsed;
@@ -67,14 +70,14 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
         case Gesture::Select:
             if (!ParseNumber(argument, false, parsed.number) || parsed.number > 0x7FFFFFFF) {
                 error = known->word + " needs an item number (0, 1, ...), not \"" +
-                        std::string(argument) + "\"";
+                        simdrive::ShortQuote(argument) + "\"";
                 return false;
             }
             break;
         case Gesture::AnyCommand:
             if (!ParseNumber(argument, true, parsed.number)) {
                 error = known->word + " needs a command number (decimal or 0x...), not \"" +
-                        std::string(argument) + "\"";
+                        simdrive::ShortQuote(argument) + "\"";
                 return false;
             }
             break;
@@ -96,8 +99,8 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
             break;
         default:
             if (!argument.empty()) {
-                error =
-                    std::string(word) + " takes no argument, not \"" + std::string(argument) + "\"";
+                error = std::string(word) + " takes no argument, not \"" +
+                        simdrive::ShortQuote(argument) + "\"";
                 return false;
             }
             break;

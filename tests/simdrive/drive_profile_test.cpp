@@ -88,6 +88,11 @@ const ProfileErrorCase kProfileErrors[] = {
      "drive.json: field 'faults[0].fail': " + kFail},
     {"OffsetPastTwentyFourBits", R"({"faults":[{"offset":16777216,"fail":"ioctl"}]})",
      "drive.json: field 'faults[0].offset': expected a number 0..16777215, not 16777216"},
+    {"HugeValueIsQuotedShort", R"({"revision":")" + std::string(100000, '7') + R"("})",
+     "drive.json: field 'revision': '" + std::string(64, '7') +
+         "...' has 100000 characters, expected 4"},
+    {"HugeFieldNameIsQuotedShort", R"({")" + std::string(100000, 'k') + R"(":1})",
+     "drive.json: field '" + std::string(64, 'k') + "...': unknown field"},
     {"UnknownRuleField", R"({"faults":[{"fail":"ioctl","times":2}]})",
      "drive.json: field 'faults[0].times': unknown field (use cmd, buffer, mode, offset, skip, "
      "count, fail)"},

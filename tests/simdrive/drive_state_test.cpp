@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim_harness.h"
 #include "simdrive/drive_state_file.h"
@@ -44,6 +48,20 @@ class DriveState : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    // The names in the folder, sorted, blank-separated.
+    std::string FileNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : " ") + name;
+        }
+        return text;
+    }
+
     testsupport::TempFolder folder_;
 };
 
@@ -68,7 +86,7 @@ TEST_F(DriveState, SecondInstanceSeesTheRevisionWrittenByTheFirst) {
     EXPECT_EQ(state["normal_image"]["size"], 1048576);
     EXPECT_EQ(state["normal_image"]["header"].get<std::string>().substr(288, 8),
               simtest::HexText("1.30"));
-    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "state.json.tmp"));
+    EXPECT_EQ(FileNames(), "state.json") << "no temporary file is left behind";
 }
 
 TEST_F(DriveState, FailedCommitIsKeptAcrossRuns) {
@@ -83,21 +101,58 @@ TEST_F(DriveState, FailedCommitIsKeptAcrossRuns) {
     EXPECT_EQ(second.ReadBuffer(0xB0, 2, 0xFFF8, 16).Moved().substr(0, 2), "bc");
 }
 
-TEST_F(DriveState, LeftoverTemporaryFileFromAKilledRunIsReplaced) {
-    std::ofstream(folder_.Path() / "state.json.tmp") << "{\"revision\":\"1.";
+TEST_F(DriveState, LeftoverTemporaryFilesOfKilledRunsDoNotDisturbASave) {
+    for (const char* name : {"state.json.tmp", "state.json.tmp.1.1"}) {
+        std::ofstream(folder_.Path() / name) << "{\"revision\":\"1.";
+    }
     Harness h(Profile());
     EXPECT_EQ(Update(h, tools::MakeFirmwareImage({.version = "1.31"})), "1.31");
+    EXPECT_EQ(h.drive->TakeStateError(), "");
     EXPECT_EQ(nlohmann::json::parse(StateText())["revision"], "1.31");
-    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "state.json.tmp"));
 }
 
-TEST_F(DriveState, UnwritableStateIsReportedAndTheDriveRunsOn) {
+// Two drives on one state file (two programs on one profile) each write through a temporary file
+// of their own: every save succeeds and the file always holds one whole state.
+TEST_F(DriveState, SavesFromTwoWritersNeverMeetInOneTemporaryFile) {
+    const std::string path = (folder_.Path() / "state.json").string();
+    std::atomic<int> failures{0};
+    auto writer = [&](const char* revision) {
+        simdrive::DriveState state;
+        state.revision = revision;
+        for (int i = 0; i < 200; ++i) {
+            std::string error;
+            if (!simdrive::SaveDriveState(path, state, error)) {
+                ++failures;
+                ADD_FAILURE() << error;
+            }
+        }
+    };
+    std::thread first(writer, "1.30");
+    std::thread second(writer, "1.31");
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0);
+    std::optional<simdrive::DriveState> loaded;
+    std::string error;
+    ASSERT_TRUE(simdrive::LoadDriveState(path, loaded, error)) << error;
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->revision == "1.30" || loaded->revision == "1.31") << loaded->revision;
+    EXPECT_EQ(FileNames(), "state.json");
+}
+
+// A state that cannot be kept fails the command that changed it, so that no run believes in a
+// firmware the next run will not find.
+TEST_F(DriveState, StateThatCannotBeSavedFailsTheCommandThatChangedIt) {
     simdrive::DriveProfile profile = Profile();
     profile.statePath = (folder_.Path() / "missing" / "state.json").string();
     Harness h(profile);
-    EXPECT_EQ(Update(h, tools::MakeFirmwareImage({})), "1.30");
+    h.TestUnitReady();
+    h.ModeSwitch();
+    h.now += 3000;
+    h.WriteImage(0xF0, tools::MakeFirmwareImage({}));
+    EXPECT_EQ(h.ModeSwitch().Outcome(), "check 04/44/00");
     EXPECT_EQ(h.drive->TakeStateError(),
-              profile.statePath + ".tmp: cannot create (No such file or directory)");
+              profile.statePath + ": cannot save (No such file or directory)");
     EXPECT_EQ(h.drive->TakeStateError(), "");
 }
 

@@ -37,7 +37,7 @@ std::vector<SystemDrive> OpticalDrivesFromD(const std::string& folder) {
     std::vector<SystemDrive> drives;
     char letter = 'D';
     for (std::string& node : ListOpticalDriveNodes(folder)) {
-        if (letter > 'Z') {
+        if (letter > kLastDriveLetter) {
             break;
         }
         drives.push_back({letter++, std::move(node)});

@@ -48,11 +48,12 @@ std::string Letters(const DriveMap& map) {
 }
 
 TEST(DriveMapTest, ParsesItemsAndNamesTheFaultyOne) {
+    const std::string kLongItem = "D=/dev/" + std::string(100000, 's');
     struct Case {
         const char* name;
         const char* text;
         const char* letters;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {"a simulated and a real drive", "D=sim:a.json,E=/dev/sr0", "DE", ""},
@@ -64,9 +65,18 @@ TEST(DriveMapTest, ParsesItemsAndNamesTheFaultyOne) {
          "VELM_DRIVES, item 1 'D=sim:bad.json': line 3: unknown field 'colour'"},
         {"no equals sign", "D", "", "VELM_DRIVES, item 1 'D': expected LETTER=TARGET"},
         {"two letters", "DE=/dev/sr0", "",
-         "VELM_DRIVES, item 1 'DE=/dev/sr0': the drive letter must be one letter A to Z"},
+         "VELM_DRIVES, item 1 'DE=/dev/sr0': the drive letter must be one letter C to Y"},
         {"not a letter", "4=/dev/sr0", "",
-         "VELM_DRIVES, item 1 '4=/dev/sr0': the drive letter must be one letter A to Z"},
+         "VELM_DRIVES, item 1 '4=/dev/sr0': the drive letter must be one letter C to Y"},
+        {"letter A is never searched", "A=sim:a.json", "",
+         "VELM_DRIVES, item 1 'A=sim:a.json': drive letter A is never searched for drives (use C "
+         "to Y)"},
+        {"letter z is never searched", "D=/dev/sr0, z=/dev/sr0", "",
+         "VELM_DRIVES, item 2 'z=/dev/sr0': drive letter Z is never searched for drives (use C "
+         "to Y)"},
+        {"the first and the last letter", "C=sim:a.json,Y=/dev/sr0", "CY", ""},
+        {"a long item is quoted short", kLongItem.c_str(), "",
+         "VELM_DRIVES, item 1 'D=/dev/" + std::string(57, 's') + "...': no such device"},
         {"a letter twice", "D=/dev/sr0,d=/dev/sg1", "",
          "VELM_DRIVES, item 2 'd=/dev/sg1': drive D is mapped twice"},
         {"a relative path", "D=dev/sr0", "",
@@ -82,7 +92,7 @@ TEST(DriveMapTest, ParsesItemsAndNamesTheFaultyOne) {
         DriveMap map;
         std::string error;
         bool built = BuildDriveMap(row.text, map, error, kFakeMakers);
-        EXPECT_EQ(built, row.error[0] == '\0');
+        EXPECT_EQ(built, row.error.empty());
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(Letters(map), row.letters);
     }

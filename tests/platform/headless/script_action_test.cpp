@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "tests/support/small_dialog.h"
@@ -28,6 +29,11 @@ struct LineCase {
     const char* text;   // type, open
     const char* error;  // non-null: the line is refused with an error starting so
 };
+
+// 100 letters: the error line quotes the first 64 of them.
+const std::string kLongWord(100, 'x');
+const std::string kLongWordError =
+    "unknown action \"" + std::string(64, 'x') + "...\"; the actions are";
 
 const LineCase kLines[] = {
     {"blank line is skipped", "   \t", true, "", {}, 0, "", nullptr},
@@ -62,6 +68,7 @@ const LineCase kLines[] = {
      "unknown action \"press\"; the actions are select N, type TEXT, open PATH, open-cancel, "
      "start, ok, cancel, about, syscommand N, close, wait"},
     {"action names are case sensitive", "Start", false, "", {}, 0, "", "unknown action \"Start\""},
+    {"a long word is quoted short", kLongWord, false, "", {}, 0, "", kLongWordError.c_str()},
     {"select without a number", "select", false, "", {}, 0, "", "select needs an item number"},
     {"select with a negative number",
      "select -1",
