@@ -7,7 +7,9 @@
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
+#include "platform/termination.h"
 #include "platform/threads.h"
+#include "simdrive/short_quote.h"
 
 namespace platform {
 namespace {
@@ -23,13 +25,14 @@ bool ReadClock(std::string& error) {
         SetClockKind(ClockKind::Virtual);
         return true;
     }
-    error = "VELM_CLOCK: unknown clock '" + std::string(text) + "' (use real or virtual)";
+    error = "VELM_CLOCK: unknown clock '" + simdrive::ShortQuote(text) + "' (use real or virtual)";
     return false;
 }
 
 }  // namespace
 
 bool StartPlatform(std::string& error) {
+    StartTerminationRequests();
     if (!ReadClock(error)) {
         return false;
     }
@@ -49,6 +52,8 @@ bool StartPlatform(std::string& error) {
 }
 
 void StopPlatform() {
+    // A thread on its way out may still use the drives or the toolkit's queue.
+    WaitForThreadsToFinish();
     devices::CloseAllDriveHandles();
     devices::ClearDriveMap();
     devices::CloseDeviceTrace();

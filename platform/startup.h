@@ -15,7 +15,8 @@ bool StartPlatform(std::string& error);
 // left out of the default drive map; empty when there is nothing to tell.
 std::vector<std::string> PlatformStartupWarnings();
 
-// Closes what StartPlatform opened (trace file, drives); safe to call more than once.
+// Waits for the threads made by CreateThread to finish, then closes what StartPlatform opened
+// (trace file, drives); safe to call more than once.
 void StopPlatform();
 
 }  // namespace platform

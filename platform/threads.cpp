@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -15,6 +16,11 @@ std::atomic<bool> g_failCreate{false};
 std::atomic<DWORD> g_nextThreadId{1};
 std::mutex g_observerMutex;
 std::function<void()> g_endObserver;
+// Threads that may still touch the layer's state (the end observer and what it wakes); the
+// program may end only when none is left.
+std::mutex g_finishMutex;
+std::condition_variable g_finished;
+int g_unfinished = 0;
 
 // The handle only names the thread; the thread is detached and never waited on.
 class ThreadObject : public handles::HandleObject {
@@ -25,14 +31,20 @@ class ThreadObject : public handles::HandleObject {
 void ThreadEnded() {
     // The count drops before the observer runs, so an observer that asks sees this thread gone.
     g_running.fetch_sub(1);
-    std::function<void()> observer;
     {
-        std::lock_guard lock(g_observerMutex);
-        observer = g_endObserver;
+        std::function<void()> observer;
+        {
+            std::lock_guard lock(g_observerMutex);
+            observer = g_endObserver;
+        }
+        if (observer) {
+            observer();
+        }
     }
-    if (observer) {
-        observer();
-    }
+    // Last: from here on the program may end, and the observer's state with it.
+    std::lock_guard lock(g_finishMutex);
+    --g_unfinished;
+    g_finished.notify_all();
 }
 
 }  // namespace
@@ -48,11 +60,19 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, v
     }
     DWORD id = g_nextThreadId.fetch_add(1);
     g_running.fetch_add(1);
+    {
+        std::lock_guard lock(g_finishMutex);
+        ++g_unfinished;
+    }
     if (!native::StartDetachedThread([lpStartAddress, lpParameter] {
             lpStartAddress(lpParameter);
             ThreadEnded();
         })) {
         g_running.fetch_sub(1);
+        {
+            std::lock_guard lock(g_finishMutex);
+            --g_unfinished;
+        }
         handles::RemoveHandle(handle, {handles::HandleKind::Thread});
         return nullptr;
     }
@@ -64,6 +84,11 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, v
 
 int RunningThreadCount() {
     return g_running.load();
+}
+
+void WaitForThreadsToFinish() {
+    std::unique_lock lock(g_finishMutex);
+    g_finished.wait(lock, [] { return g_unfinished == 0; });
 }
 
 void SetThreadEndObserver(std::function<void()> observer) {

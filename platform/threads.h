@@ -15,8 +15,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(void* parameter);
 // Starts a detached thread; returns a handle that may be closed and is never waited on, or null
 // when the thread cannot be created.
 HANDLE CreateThread(void* lpThreadAttributes, std::size_t dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
-                    DWORD dwCreationFlags, DWORD* lpThreadId);
+                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
+                    DWORD* lpThreadId);
 
 void Sleep(DWORD dwMilliseconds);
 
@@ -32,6 +32,10 @@ int RunningThreadCount();
 
 // Called (on the ending thread) whenever a thread made by CreateThread ends; one observer.
 void SetThreadEndObserver(std::function<void()> observer);
+
+// Waits until every thread made by CreateThread has returned and finished its end observer, so
+// that nothing of the program is in use when it ends. Called by StopPlatform.
+void WaitForThreadsToFinish();
 
 namespace testing {
 // Makes every CreateThread fail while set.

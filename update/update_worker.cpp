@@ -7,6 +7,7 @@
 #include "firmware/firmware_layout.h"
 #include "firmware/firmware_naming.h"
 #include "platform/files.h"
+#include "platform/termination.h"
 #include "platform/threads.h"
 #include "resources/resource_ids.h"
 #include "transport/drive_discovery.h"
@@ -25,6 +26,9 @@ constexpr DWORD WAIT_AFTER_RESTART_MS = 4000;
 constexpr std::size_t INQUIRY_REVISION_OFFSET = 32;
 constexpr std::size_t INQUIRY_IDENTIFICATION_OFFSET = 8;
 constexpr std::size_t INQUIRY_TEXT_END = 36;
+
+const char* const UPDATE_CANNOT_BE_INTERRUPTED =
+    "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
 
 const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
 const char* const REVISION_KERNEL_ONLY = "0000";
@@ -62,6 +66,8 @@ DWORD EndUpdate(CUpdaterDlg& dlg) {
     RestoreMediaChangeNotify();
     dlg.EnableControlSet(TRUE);
     g_bUpdating = 0;
+    // The update is over: a request to end the program that came while it ran ends it now.
+    ReleaseTermination();
     return 0;
 }
 
@@ -252,6 +258,9 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
         return EndUpdate(dlg);
     }
 
+    // From the first command that may change the drive, Ctrl-C, a closed terminal or a kill would
+    // leave it half written: such a request waits for the end of the update.
+    HoldTermination(UPDATE_CANNOT_BE_INTERRUPTED);
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }

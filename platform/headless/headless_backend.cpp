@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/termination.h"
 #include "platform/threads.h"
+#include "platform/window/ui_thread.h"
 
 namespace platform::headless {
 namespace {
@@ -38,6 +40,21 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<ActionSource> actions, Headless
         m_view.emplace(*m_outputs.view);
     }
     SetThreadEndObserver([] { WakeUiThread(); });
+    // A request to end the program held during an update is told in the terminal as well, on the
+    // user-interface thread, by whichever headless backend is installed then.
+    SetTerminationNoticeObserver([](const std::string& notice) {
+        ui::Post([notice] {
+            if (auto* backend = dynamic_cast<HeadlessBackend*>(GetWindowBackend())) {
+                backend->Announce(notice);
+            }
+        });
+    });
+}
+
+void HeadlessBackend::Announce(const std::string& text) {
+    if (m_view) {
+        m_view->Note(text);
+    }
 }
 
 void HeadlessBackend::DialogCreated(const WindowObject& dialog) {

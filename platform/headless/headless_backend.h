@@ -24,8 +24,12 @@ struct HeadlessOutputs {
 class HeadlessBackend : public WindowBackend {
   public:
     // Makes every thread end wake the user-interface thread (SetThreadEndObserver), for "wait"
-    // and the last close; that observer stays, harmless, after the backend is gone.
+    // and the last close, and shows a held request to end the program in the terminal view
+    // (SetTerminationNoticeObserver); both observers stay, harmless, after the backend is gone.
     HeadlessBackend(std::unique_ptr<ActionSource> actions, HeadlessOutputs outputs);
+
+    // A line for the person about the run, from outside the dialog. User-interface thread.
+    void Announce(const std::string& text);
 
     void DialogCreated(const WindowObject& dialog) override;
     void DialogShown(const WindowObject& dialog) override;

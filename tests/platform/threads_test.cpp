@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -79,6 +80,30 @@ TEST_F(VirtualClockTest, AThreadSeesAndAdvancesTheSameClock) {
 
 DWORD DoNothing(void*) {
     return 0;
+}
+
+// The count drops before the end observer runs, so a program that ends when the count is 0 could
+// destroy what the observer still uses; the wait lasts until the observer is through.
+TEST(CreateThreadTest, WaitingForThreadsLastsUntilTheEndObserverIsThrough) {
+    Gate gate;
+    std::atomic<bool> observerThrough{false};
+    SetThreadEndObserver([&] {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.open; });
+        observerThrough = true;
+    });
+    ASSERT_NE(CreateThread(nullptr, 0, DoNothing, nullptr, 0, nullptr), nullptr);
+    while (RunningThreadCount() != 0) {
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    WaitForThreadsToFinish();
+    EXPECT_TRUE(observerThrough);
+    SetThreadEndObserver(nullptr);
 }
 
 TEST(CreateThreadTest, TheTestingHookMakesItFail) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -26,10 +27,14 @@ struct ProgramOptions {
     // Further variables, set after the defaults (VELM_UI=headless, VELM_CLOCK=virtual and no
     // locale variable); an empty value removes the variable.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Called with the child's process id once it runs, before the run is waited for (to send it a
+    // signal, for instance); none: nothing.
+    std::function<void(int processId)> whileRunning;
 };
 
 struct ProgramRun {
-    int exitStatus = -1;  // the exit code; -1 when the program did not exit by itself
+    int exitStatus = -1;   // the exit code; -1 when the program did not exit by itself
+    int endingSignal = 0;  // the signal that ended the program; 0 when it exited
     std::string standardOutput;
     std::string standardError;
     std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT

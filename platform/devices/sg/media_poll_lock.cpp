@@ -5,17 +5,44 @@
 #include <utility>
 
 #include "platform/devices/sg/sysfs_attribute.h"
+#include "platform/termination.h"
 
 namespace platform::devices::sg {
+namespace {
+
+// Every lock alive, so that a request to end the program puts their settings back first.
+std::mutex g_livingMutex;
+std::set<MediaPollLock*> g_living;
+
+void PutBackEveryPollSetting() {
+    std::lock_guard lock(g_livingMutex);
+    for (MediaPollLock* living : g_living) {
+        living->PutBack();
+    }
+}
+
+}  // namespace
 
 MediaPollLock::MediaPollLock(std::shared_ptr<SgSystem> system, std::string blockPath,
                              std::string pollFile)
-    : system_(std::move(system)),
-      blockPath_(std::move(blockPath)),
-      pollFile_(std::move(pollFile)) {}
+    : system_(std::move(system)), blockPath_(std::move(blockPath)), pollFile_(std::move(pollFile)) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { AddTerminationCleanup(PutBackEveryPollSetting); });
+    std::lock_guard lock(g_livingMutex);
+    g_living.insert(this);
+}
 
 MediaPollLock::~MediaPollLock() {
+    {
+        std::lock_guard lock(g_livingMutex);
+        g_living.erase(this);
+    }
     // A setting in sysfs outlives the process: never leave the polling switched off.
+    Disengage();
+}
+
+void MediaPollLock::PutBack() {
+    std::lock_guard lock(mutex_);
     Disengage();
 }
 

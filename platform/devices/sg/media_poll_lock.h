@@ -28,6 +28,9 @@ class MediaPollLock {
     bool Hold(const void* holder);
     // holder lets go; false when it held nothing or the old setting could not be put back.
     bool Release(const void* holder);
+    // Puts the polling setting back now, holders or not: the program is about to end on a request
+    // (every living lock does this then).
+    void PutBack();
 
   private:
     bool Engage();

@@ -1,7 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/devices/sg/sg_target.h"
+#include "platform/termination.h"
 #include "sg_fake_system.h"
 
 namespace {
@@ -69,6 +77,38 @@ TEST_F(SgMediaPoll, WhenTheDriveIsBusyThePollSettingIsSavedAndRestored) {
     EXPECT_EQ(machine_.Read(kPollFile), "0");
     ASSERT_TRUE(handle->ControlMediaChange(false));
     EXPECT_EQ(machine_.Read(kPollFile), "2000");
+}
+
+// The poll file that a cleanup registered after the lock's shows on standard error.
+std::string g_shownPollFile;
+
+// A request to end the program (here SIGTERM, before any update holds it) ends the program with
+// the drive's own poll setting back in place, although the handle still holds the polling off.
+TEST_F(SgMediaPoll, ARequestToEndTheProgramPutsThePollSettingBackFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MakeTarget();
+    system_->exclusiveBusy = true;
+    g_shownPollFile = machine_.Path(kPollFile);
+    EXPECT_EXIT(
+        {
+            platform::StartTerminationRequests();
+            auto handle = target_->Open(0);
+            if (!handle->ControlMediaChange(true)) {
+                std::exit(1);
+            }
+            std::fprintf(stderr, "while held: %s\n", machine_.Read(kPollFile).c_str());
+            platform::AddTerminationCleanup([] {
+                std::ifstream in(g_shownPollFile);
+                std::string setting;
+                std::getline(in, setting);
+                std::fprintf(stderr, "at the end: %s\n", setting.c_str());
+            });
+            ::kill(::getpid(), SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        testing::KilledBySignal(SIGTERM), "^while held: 0\nat the end: 2000\n$");
 }
 
 // Each update opens a new notification handle and the old one stays open: a second switch-off

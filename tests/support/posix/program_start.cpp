@@ -112,6 +112,9 @@ ProgramRun RunProgram(const ProgramOptions& options) {
         return run;
     }
 
+    if (options.whileRunning) {
+        options.whileRunning(child);
+    }
     // A guard against a program that never ends, not a measure of time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     int status = 0;
@@ -130,6 +133,8 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     }
     if (WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.endingSignal = WTERMSIG(status);
     }
     run.standardOutput = ReadWhole(outPath);
     run.standardError = ReadWhole(errPath);

@@ -1,0 +1,87 @@
+#include "platform/termination.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/native/termination_requests.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+bool g_held = false;
+int g_heldRequest = 0;  // the first request of this hold; 0 when none came
+std::string g_notice;
+std::function<void(const std::string&)> g_noticeObserver;
+std::vector<void (*)()> g_cleanups;
+
+[[noreturn]] void EndProgram(int request) {
+    std::vector<void (*)()> cleanups;
+    {
+        std::lock_guard lock(g_mutex);
+        cleanups = g_cleanups;
+    }
+    for (void (*cleanup)() : cleanups) {
+        cleanup();
+    }
+    native::EndByTerminationRequest(request);
+}
+
+void OnRequest(int request) {
+    std::unique_lock lock(g_mutex);
+    if (!g_held) {
+        lock.unlock();
+        EndProgram(request);
+    }
+    if (g_heldRequest != 0) {
+        return;
+    }
+    g_heldRequest = request;
+    const std::string notice = g_notice;
+    const auto observer = g_noticeObserver;
+    lock.unlock();
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    std::fflush(stderr);
+    if (observer) {
+        observer(notice);
+    }
+}
+
+}  // namespace
+
+void StartTerminationRequests() {
+    static std::once_flag started;
+    std::call_once(started, [] { native::ListenForTerminationRequests(OnRequest); });
+}
+
+void HoldTermination(const std::string& notice) {
+    std::lock_guard lock(g_mutex);
+    g_held = true;
+    g_notice = notice;
+}
+
+void ReleaseTermination() {
+    int request = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        g_held = false;
+        request = std::exchange(g_heldRequest, 0);
+    }
+    if (request != 0) {
+        EndProgram(request);
+    }
+}
+
+void SetTerminationNoticeObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(g_mutex);
+    g_noticeObserver = std::move(observer);
+}
+
+void AddTerminationCleanup(void (*cleanup)()) {
+    std::lock_guard lock(g_mutex);
+    g_cleanups.push_back(cleanup);
+}
+
+}  // namespace platform

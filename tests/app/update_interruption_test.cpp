@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/program_run.h"
+#include "tools/firmware_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotice =
+    "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits until seen() holds; a guard against a run that never gets there, not a measure of time.
+bool WaitUntil(const std::function<bool()>& seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!seen()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// True while signal waits in the process's shared pending set (not yet taken by the program).
+bool Pending(int processId, int signal) {
+    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// SIGTERM, then SIGINT, arrive once the first mode switch has opened the drive for its new
+// firmware, on the real clock (the waits after a mode switch leave seconds to act in). The update
+// runs to its end, the person is told once that it cannot be interrupted, and the program ends by
+// the first signal only then, with the whole image in the drive.
+TEST(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
+    testsupport::TempFolder folder;
+    const fs::path here = fs::canonical(folder.Path());
+    std::string error;
+    const std::string firmware = tools::WriteFirmwareFile({}, here.string(), "", error);
+    ASSERT_EQ(error, "");
+    const fs::path trace = here / "trace.jsonl";
+
+    testsupport::ProgramOptions options;
+    options.program = testsupport::VelmtoolPath();
+    options.workingDirectory = here;
+    options.script = "start\nok\nwait\n";
+    options.drives =
+        "E=" + testsupport::WriteSimProfile(folder, "drive.json",
+                                            {{"revision", "1.20"}, {"state", "drive.state"}});
+    options.environment = {{"VELM_CLOCK", "real"}, {"VELM_TRACE", trace.string()}};
+    options.whileRunning = [&](int processId) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadWhole(trace).find("\"cdb\":\"3b04ff") != std::string::npos;
+        })) << "no mode switch was sent";
+        kill(processId, SIGTERM);
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadWhole(here / "velm_stderr.txt").find(kNotice) != std::string::npos;
+        })) << ReadWhole(here / "velm_stderr.txt");
+        kill(processId, SIGINT);
+        ASSERT_TRUE(WaitUntil([&] { return !Pending(processId, SIGINT); }));
+    };
+    const testsupport::ProgramRun run = RunProgram(options);
+
+    EXPECT_EQ(run.endingSignal, SIGTERM) << "exit status " << run.exitStatus;
+    EXPECT_EQ(Count(run.standardError, kNotice + "\n"), 1u) << run.standardError;
+    EXPECT_EQ(Count(run.standardOutput, kNotice), 1u) << "the terminal view tells it too";
+
+    // The log's last text reports the new revision, the control set came back, and the program
+    // ended there, before anyone closed the dialog.
+    const std::vector<std::string> lines = testsupport::TranscriptLines(run.transcript);
+    std::string lastLog;
+    for (const std::string& line : lines) {
+        if (line.rfind("text 1005 ", 0) == 0) {
+            lastLog = line;
+        }
+    }
+    EXPECT_NE(lastLog.find("New firmware version is 1.30."), std::string::npos) << lastLog;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "enable 1000 on");
+
+    std::ifstream in(firmware, std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx",
+                  ::crc32(0L, reinterpret_cast<const Bytef*>(image.data()), image.size()));
+    const nlohmann::json state =
+        nlohmann::json::parse(ReadWhole(here / "drive.state"), nullptr, false);
+    ASSERT_FALSE(state.is_discarded()) << ReadWhole(here / "drive.state");
+    EXPECT_EQ(state["revision"], "1.30");
+    EXPECT_EQ(state["normal_image"]["size"], image.size());
+    EXPECT_EQ(state["normal_image"]["crc32"], crc);
+}
+
+}  // namespace
