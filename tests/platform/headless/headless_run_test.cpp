@@ -86,10 +86,9 @@ class HeadlessRun : public ::testing::Test {
     }
     void TearDown() override {
         SetWindowBackend(nullptr);
-        // Workers end before the dialog does; make sure none outlives its test.
-        while (RunningThreadCount() > 0) {
-            std::this_thread::yield();
-        }
+        // Workers end before the dialog does; make sure none outlives its test, end observer
+        // included.
+        WaitForThreadsToFinish();
     }
 
     HeadlessOutputs Outputs() { return HeadlessOutputs{transcript, view, errors}; }
