@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,20 +110,13 @@ TEST(CommandLine, HelpFitsATerminalOfEightyColumns) {
     }
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
 // Every VELM_ variable that the program's code reads, found in its sources.
 std::set<std::string> VariablesTheProgramReads(const fs::path& sourceRoot) {
     const std::regex name("\"(VELM_[A-Z_]+)\"");
     std::set<std::string> names;
     for (const char* folder : {"app", "platform"}) {
         for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / folder)) {
-            const std::string text = ReadFile(entry.path());
+            const std::string text = testsupport::ReadWholeFile(entry.path());
             for (auto match = std::sregex_iterator(text.begin(), text.end(), name);
                  match != std::sregex_iterator(); ++match) {
                 names.insert((*match)[1]);
@@ -136,7 +131,7 @@ TEST(CommandLine, HelpAndManualPageNameEveryVariableTheProgramReads) {
     const std::set<std::string> variables = VariablesTheProgramReads(sourceRoot);
     ASSERT_TRUE(variables.contains("VELM_DRIVES"));
     const std::string help = Answer({"--help"}).output;
-    const std::string manual = ReadFile(sourceRoot / "doc" / "velmtool.1");
+    const std::string manual = testsupport::ReadWholeFile(sourceRoot / "doc" / "velmtool.1");
     for (const std::string& variable : variables) {
         EXPECT_NE(help.find(variable), std::string::npos) << variable;
         EXPECT_NE(manual.find(variable), std::string::npos) << variable;

@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "resources/message_catalog.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -64,7 +58,7 @@ std::string ProgramTexts() {
     }
     for (const char* folder : {"firmware", "update", "ui"}) {
         for (const auto& file : fs::directory_iterator(fs::path(VELM_SOURCE_DIR) / folder)) {
-            texts += ReadFile(file.path());
+            texts += testsupport::ReadWholeFile(file.path());
         }
     }
     return texts;
@@ -85,7 +79,7 @@ TEST(UserDocuments, LinesAreUtf8OfAtMostEightyColumns) {
     for (const DocumentCase& row : kDocuments) {
         SCOPED_TRACE(row.file);
         const std::vector<std::string> lines =
-            Lines(ReadFile(fs::path(VELM_SOURCE_DIR) / "doc" / row.file));
+            Lines(testsupport::ReadWholeFile(fs::path(VELM_SOURCE_DIR) / "doc" / row.file));
         ASSERT_GT(lines.size(), 50u);
         for (const std::string& line : lines) {
             const int columns = Columns(line);
@@ -103,7 +97,7 @@ TEST(UserDocuments, EveryMessageExplainedIsOneTheProgramShows) {
         SCOPED_TRACE(row.file);
         int headings = 0;
         for (const std::string& line :
-             Lines(ReadFile(fs::path(VELM_SOURCE_DIR) / "doc" / row.file))) {
+             Lines(testsupport::ReadWholeFile(fs::path(VELM_SOURCE_DIR) / "doc" / row.file))) {
             const std::size_t end = line.find(row.close, row.open.size());
             if (!line.starts_with(row.open) || end == std::string::npos) {
                 continue;

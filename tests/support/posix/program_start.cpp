@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 
 extern char** environ;
@@ -20,13 +21,6 @@ namespace testsupport {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool IsControlledVariable(const std::string& name) {
     return name.starts_with("VELM_") || name.starts_with("LC_") || name == "LANG" ||
@@ -136,9 +130,9 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     } else if (WIFSIGNALED(status)) {
         run.endingSignal = WTERMSIG(status);
     }
-    run.standardOutput = ReadWhole(outPath);
-    run.standardError = ReadWhole(errPath);
-    std::istringstream transcript(ReadWhole(transcriptPath));
+    run.standardOutput = ReadWholeFile(outPath);
+    run.standardError = ReadWholeFile(errPath);
+    std::istringstream transcript(ReadWholeFile(transcriptPath));
     for (std::string line; std::getline(transcript, line);) {
         if (line.empty()) {
             continue;
