@@ -14,13 +14,23 @@ namespace {
 std::atomic<int> g_running{0};
 std::atomic<bool> g_failCreate{false};
 std::atomic<DWORD> g_nextThreadId{1};
-std::mutex g_observerMutex;
-std::function<void()> g_endObserver;
-// Threads that may still touch the layer's state (the end observer and what it wakes); the
-// program may end only when none is left.
-std::mutex g_finishMutex;
-std::condition_variable g_finished;
-int g_unfinished = 0;
+
+// What an ending thread touches. A detached thread may still be on its way out when the program
+// exits, so this is never destroyed.
+struct ThreadBooks {
+    std::mutex observerMutex;
+    std::function<void()> endObserver;
+    // Threads that may still touch the layer's state (the end observer and what it wakes); the
+    // program may end only when none is left.
+    std::mutex finishMutex;
+    std::condition_variable finished;
+    int unfinished = 0;
+};
+
+ThreadBooks& Books() {
+    static ThreadBooks* const books = new ThreadBooks;
+    return *books;
+}
 
 // The handle only names the thread; the thread is detached and never waited on.
 class ThreadObject : public handles::HandleObject {
@@ -34,17 +44,17 @@ void ThreadEnded() {
     {
         std::function<void()> observer;
         {
-            std::lock_guard lock(g_observerMutex);
-            observer = g_endObserver;
+            std::lock_guard lock(Books().observerMutex);
+            observer = Books().endObserver;
         }
         if (observer) {
             observer();
         }
     }
     // Last: from here on the program may end, and the observer's state with it.
-    std::lock_guard lock(g_finishMutex);
-    --g_unfinished;
-    g_finished.notify_all();
+    std::lock_guard lock(Books().finishMutex);
+    --Books().unfinished;
+    Books().finished.notify_all();
 }
 
 }  // namespace
@@ -61,8 +71,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, v
     DWORD id = g_nextThreadId.fetch_add(1);
     g_running.fetch_add(1);
     {
-        std::lock_guard lock(g_finishMutex);
-        ++g_unfinished;
+        std::lock_guard lock(Books().finishMutex);
+        ++Books().unfinished;
     }
     if (!native::StartDetachedThread([lpStartAddress, lpParameter] {
             lpStartAddress(lpParameter);
@@ -70,8 +80,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, v
         })) {
         g_running.fetch_sub(1);
         {
-            std::lock_guard lock(g_finishMutex);
-            --g_unfinished;
+            std::lock_guard lock(Books().finishMutex);
+            --Books().unfinished;
         }
         handles::RemoveHandle(handle, {handles::HandleKind::Thread});
         return nullptr;
@@ -87,13 +97,13 @@ int RunningThreadCount() {
 }
 
 void WaitForThreadsToFinish() {
-    std::unique_lock lock(g_finishMutex);
-    g_finished.wait(lock, [] { return g_unfinished == 0; });
+    std::unique_lock lock(Books().finishMutex);
+    Books().finished.wait(lock, [] { return Books().unfinished == 0; });
 }
 
 void SetThreadEndObserver(std::function<void()> observer) {
-    std::lock_guard lock(g_observerMutex);
-    g_endObserver = std::move(observer);
+    std::lock_guard lock(Books().observerMutex);
+    Books().endObserver = std::move(observer);
 }
 
 namespace testing {

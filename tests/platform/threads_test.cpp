@@ -75,6 +75,7 @@ TEST_F(VirtualClockTest, AThreadSeesAndAdvancesTheSameClock) {
     EXPECT_EQ(countSeenByObserver, 0) << "the count drops before the observer runs";
     EXPECT_EQ(RunningThreadCount(), 0);
     EXPECT_EQ(ClockMillis(), 2500u);
+    WaitForThreadsToFinish();
     SetThreadEndObserver(nullptr);
 }
 
