@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "simdrive/json_fields.h"
 
@@ -15,6 +17,9 @@ namespace simdrive {
 namespace {
 
 using nlohmann::json;
+
+// About a second of retries before a replace that keeps failing is reported.
+constexpr int kReplaceAttempts = 500;
 
 bool Printable(const std::string& text) {
     for (char c : text) {
@@ -181,8 +186,16 @@ bool SaveDriveState(const std::string& path, const DriveState& state, std::strin
             return false;
         }
     }
+    // Windows refuses to replace a file while another writer's replace of it is under way; that
+    // passes within moments, so the rename is tried again for a while before it counts as failed.
     std::error_code failure;
-    std::filesystem::rename(temporary, path, failure);
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+        std::filesystem::rename(temporary, path, failure);
+        if (!failure) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (failure) {
         error = path + ": cannot replace (" + failure.message() + ")";
         std::remove(temporary.c_str());
