@@ -75,9 +75,8 @@ bool CUpdaterDlg::ImageFileIsWhole(const char* path, unsigned char kind) {
     const bool whole = FileSize(file) >= ImageSize(kind);
     CloseHandle(file);
     if (!whole) {
-        const std::string refusal = PathTail(path) + TooShortReason(kind);
-        MessageBox(refusal.c_str(), TooShortCaption(), MB_OK);
-        AppendLogText(("\r\n" + refusal).c_str());
+        MessageBox((PathTail(path) + TooShortReason(kind)).c_str(), TooShortCaption(), MB_OK);
+        AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
     }
     return whole;
 }
