@@ -162,7 +162,8 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath) {
     return true;
 }
 
-void ReportNewRevision(CUpdaterDlg& dlg) {
+// Returns whether the drive answered with a revision.
+bool ReportNewRevision(CUpdaterDlg& dlg) {
     const bool arrived = RevisionArrived(Inquiry());
     const std::string revision = TerminatedRevision();
     if (!arrived) {
@@ -177,6 +178,7 @@ void ReportNewRevision(CUpdaterDlg& dlg) {
     } else {
         dlg.AppendLogString(IDS_LOG_KERNEL_MODE);
     }
+    return arrived;
 }
 
 // Rewrites the updated drive's list item and the drive-version label from the INQUIRY data.
@@ -283,7 +285,10 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     Sleep(WAIT_AFTER_RESTART_MS);
     SetProgress(dlg, 90);
 
-    ReportNewRevision(dlg);
-    RefreshDriveEntry(dlg, driveLetter);
+    // Without an answer the INQUIRY buffer still holds an earlier command's data, perhaps another
+    // drive's from discovery: the entry keeps what it showed.
+    if (ReportNewRevision(dlg)) {
+        RefreshDriveEntry(dlg, driveLetter);
+    }
     return EndUpdate(dlg);
 }

@@ -290,7 +290,8 @@ const std::vector<Scenario> kScenarios = {
       ""}},
 
     // Verification.
-    {"FinalInquiryFailsAndTheEntryShowsTheLastData",
+    // A final INQUIRY without an answer leaves the drive's entry and label as they were.
+    {"FinalInquiryFailsAndTheEntryStays",
      RunSetup().Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}}),
      Lines({kReady,
             kChecks,
@@ -298,14 +299,27 @@ const std::vector<Scenario> kScenarios = {
             kNormalImage,
             {"switch", "t 7000", "inquiry ioctl"},
             kClosing}),
-     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "1.20"}},
+     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, ""}},
     // A short answer to the final INQUIRY carries no revision: the bytes past it are the ones
     // discovery left (1.20), while the drive holds 1.30.
     {"ShortFinalInquiryIsNoRevision",
      RunSetup().Profile(
          {{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", {{"short", 20}}}})})}}),
      Lines({kReady, kChecks, kNormalDownload}),
-     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "1.20"}},
+     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, ""}},
+    // The last INQUIRY before the update was discovery's of drive F: E's entry must not take
+    // F's identity and revision when E does not answer.
+    {"FinalInquiryFailsWithTwoDrives",
+     RunSetup()
+         .Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}})
+         .SecondDrive({{"revision", "1.40"}}),
+     Lines({kReady,
+            kChecks,
+            {"read f1", "t 3000"},
+            kNormalImage,
+            {"switch", "t 7000", "inquiry ioctl"},
+            kClosing}),
+     {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, ""}},
     // The kernel decision rests on this INQUIRY's own revision: a drive at 1.28 that answers
     // without one is not taken for a drive that needs no kernel part.
     {"KernelDecisionWithoutRevisionStops",
@@ -451,7 +465,7 @@ TEST_P(UpdateScenarioTest, RunsAsExpected) {
     const Scenario& scenario = GetParam();
     testsupport::TempFolder folder(std::string("update_") + scenario.name);
     const updatetest::UpdateRun run = updatetest::RunUpdate(folder, scenario.setup);
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
 
     EXPECT_EQ(run.Commands(), scenario.commands);
     EXPECT_EQ(run.FinalLog(), updatetest::Log(scenario.outcome.log));
@@ -500,7 +514,7 @@ TEST(NoDriveSelected, ReleasesNoLockOfAnEarlierUpdate) {
         updatetest::RunUpdate(folder, RunSetup()
                                           .Profile({{"disc", "loaded"}})
                                           .Script("start\nok\nwait\ntype E:\nstart\nok\nwait\n"));
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     EXPECT_EQ(run.Commands(), Lines({{"mcn off", "open E", "tur 06/29/00", "tur"}, kClosing}));
     EXPECT_EQ(run.FinalLog(), updatetest::Log({113}));
 }
@@ -513,7 +527,7 @@ TEST(ModeSwitchBlock, CarriesTheBufferAfterItsSignature) {
         updatetest::RunUpdate(folder, RunSetup()
                                           .Profile({{"secondary_vendor", "KERA    "}})
                                           .Files({{"", Normal("Halvern ", "KERA    ")}}));
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     const std::string signature = "HALVERN MRX-K910";
 
     const std::vector<std::uint8_t> first = run.SwitchData(0);
