@@ -198,7 +198,7 @@ TEST(ToolkitChoice, ProgramWithoutItsWindowModuleRunsInTheTerminal) {
     options.script = "close\n";
     options.environment = {{"VELM_UI", ""}, {"DISPLAY", "far-host:0"}};
     const testsupport::ProgramRun run = RunProgram(options);
-    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.exitStatus, 0) << run.Ending();
     EXPECT_TRUE(run.standardError.starts_with("velmtool: VELM_UI: cannot load the Qt window " +
                                               (folder.Path() / "velmtool-qt.so").string()))
         << run.standardError;

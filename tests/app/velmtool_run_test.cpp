@@ -48,7 +48,7 @@ TEST_F(VelmtoolRun, StartsOnASimulatedDriveAndClosesWithStatusZero) {
     AddDrive("D", {{"revision", "1.20"}});
     m_folder.Write("Q47AB1CD.128", "firmware");
     const ProgramRun run = RunProgram(Options("close\n"));
-    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.exitStatus, 0) << run.Ending();
     const std::vector<std::string> lines = TranscriptLines(run.transcript);
     const std::vector<std::string> expected = {
         "dialog 102",
@@ -75,7 +75,7 @@ TEST_F(VelmtoolRun, StartsOnASimulatedDriveAndClosesWithStatusZero) {
 
 TEST_F(VelmtoolRun, WithoutADriveTheDialogOpensWithAnEmptyList) {
     const ProgramRun run = RunProgram(Options("close\n"));
-    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.exitStatus, 0) << run.Ending();
     const std::vector<std::string> lines = TranscriptLines(run.transcript);
     EXPECT_NE(FindLine(lines, "list reset"), lines.size());
     EXPECT_EQ(FindLine(lines, "list select"), lines.size());
@@ -97,7 +97,7 @@ TEST_F(VelmtoolRun, SystemCommandsOpenTheAboutBoxFrom16To31) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.script);
         const ProgramRun run = RunProgram(Options(row.script));
-        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.exitStatus, 0) << run.Ending();
         const std::vector<std::string> lines = TranscriptLines(run.transcript);
         int opened = 0;
         for (std::size_t i = FindLine(lines, "dialog 100"); i < lines.size();
@@ -194,7 +194,7 @@ TEST_F(VelmtoolRun, CatalogFollowsMessagesAndLiteralsFollowTheCodePage) {
         ProgramOptions options = Options("open /no/such/folder/Q47abcdefgh.128\nclose\n");
         options.environment = row.environment;
         const ProgramRun run = RunProgram(options);
-        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.exitStatus, 0) << run.Ending();
         const std::vector<std::string> lines = TranscriptLines(run.transcript);
         EXPECT_NE(FindLine(lines, row.menuItem), lines.size());
         EXPECT_NE(FindLine(lines, row.emptyPath), lines.size());

@@ -9,6 +9,13 @@ std::string WriteSimProfile(const TempFolder& folder, const std::string& name,
     return "sim:" + folder.Write(name, profile.dump()).string();
 }
 
+std::string ProgramRun::Ending() const {
+    const std::string how = endingSignal != 0 ? "ended by signal " + std::to_string(endingSignal)
+                            : exitStatus >= 0 ? "exit status " + std::to_string(exitStatus)
+                                              : "did not end by itself";
+    return how + "; standard error:\n" + standardError;
+}
+
 std::vector<std::string> TranscriptLines(const std::vector<nlohmann::json>& transcript) {
     std::vector<std::string> lines;
     const auto number = [](const nlohmann::json& value) {

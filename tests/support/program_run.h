@@ -38,6 +38,9 @@ struct ProgramRun {
     std::string standardOutput;
     std::string standardError;
     std::vector<nlohmann::json> transcript;  // one object per line of VELM_TRANSCRIPT
+
+    // How the run ended and what it wrote on standard error, for a failure message.
+    std::string Ending() const;
 };
 
 // Runs the program to its end with standard input empty (Linux only: support/posix/). The

@@ -97,7 +97,7 @@ TEST_P(JapaneseTextTest, ShowsTheJapaneseLiteral) {
     const JapaneseCase& row = GetParam();
     testsupport::TempFolder folder(std::string("update_ja_") + row.name);
     const updatetest::UpdateRun run = updatetest::RunUpdate(folder, row.setup);
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     std::vector<std::string> boxes = run.Starting("box ");
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.front().starts_with("box 確認|")) << boxes.front();

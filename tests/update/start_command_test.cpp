@@ -72,7 +72,7 @@ TEST_P(StartCommandTest, ComparesAndConfirms) {
     const StartCase& start = GetParam();
     TempFolder folder(std::string("start_") + start.name);
     const updatetest::UpdateRun run = updatetest::RunUpdate(folder, start.setup);
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     EXPECT_EQ(run.Starting("box "), start.boxes);
     EXPECT_EQ(run.FinalLog(), start.log);
     // No worker: nothing disabled, nothing sent to the drive after discovery.
@@ -127,7 +127,7 @@ TEST_P(DriveChoiceTest, LabelNamesThePickedDrive) {
     const DriveChoiceCase& choice = GetParam();
     TempFolder folder(std::string("start_choice_") + choice.name);
     const updatetest::UpdateRun run = updatetest::RunUpdate(folder, choice.setup);
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     const std::vector<std::string> boxes = run.Starting("box ");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), choice.lastBox);
@@ -151,7 +151,7 @@ TEST(StartCommandLog, NextRunShowsOnlyItsOwnLog) {
     TempFolder folder("start_log_emptied");
     const updatetest::UpdateRun run =
         updatetest::RunUpdate(folder, RunSetup().Script("start\ncancel\nstart\nok\nwait\n"));
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
     const std::size_t cancelled = testsupport::FindLine(run.lines, "box Message|");
     const std::size_t confirmed = testsupport::FindLine(run.lines, "box Message|", cancelled + 1);
     ASSERT_LT(confirmed, run.lines.size());

@@ -104,7 +104,7 @@ std::string PieceLogLine(std::size_t offset, const std::vector<std::uint8_t>& im
 
 TEST_F(WinePassThrough, UpdateReachesTheDriveByteForByte) {
     const updatetest::UpdateRun run = Run(R"({"state": "e-state.json"})");
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
 
     EXPECT_NE(testsupport::FindLine(run.lines, "list insert 0 E: HALVERN DVD-RW  MRX-270 1.20"),
               run.lines.size());
@@ -146,7 +146,7 @@ TEST_F(WinePassThrough, UnansweredPieceFailsTheCall) {
         "faults": [{"cmd": "write_buffer", "buffer": 240, "offset": 131072, "count": 1,
                     "fail": "ioctl"}]})",
                                           "E=\\\\.\\E:");
-    ASSERT_EQ(run.program.exitStatus, 0) << run.program.standardError;
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
 
     // The bytes moved come back from Wine's pass-through: the trace holds the 36 the drive sent.
     for (const nlohmann::json& event : run.trace) {
