@@ -31,8 +31,8 @@ class CUpdaterDlg : public platform::CDialog {
     // Update (update/).
     void OnStart();
     // Before anything changes the drive: false, with a box and a log line, when the file cannot
-    // be opened or is shorter than an image of its kind.
-    bool ImageFileIsWhole(const char* path, unsigned char kind);
+    // be opened, holds an image of another kind or is shorter than an image of its kind.
+    bool ImageFileIsWholeOfKind(const char* path, unsigned char kind);
     int DownloadKernelImage(const char* path);
     int DownloadNormalImage(const char* path);
 

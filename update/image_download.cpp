@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -46,8 +47,11 @@ const char* TooShortReason(unsigned char kind) {
                                  : " is too short for a Normal file.";
 }
 
-const char* TooShortCaption() {
-    return UseJapaneseLiterals() ? "ファイルサイズエラー" : "Update stopped";
+const char* RefusalCaption(bool wrongKind) {
+    if (!UseJapaneseLiterals()) {
+        return "Update stopped";
+    }
+    return wrongKind ? "ファイルの種類エラー" : "ファイルサイズエラー";
 }
 
 std::uint64_t ImageSize(unsigned char kind) {
@@ -65,20 +69,28 @@ std::uint64_t FileSize(HANDLE file) {
 
 }  // namespace
 
-bool CUpdaterDlg::ImageFileIsWhole(const char* path, unsigned char kind) {
+bool CUpdaterDlg::ImageFileIsWholeOfKind(const char* path, unsigned char kind) {
     HANDLE file =
         CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ReportFileOpenFailure(path);
         return false;
     }
-    const bool whole = FileSize(file) >= ImageSize(kind);
+    std::array<unsigned char, HEADER_IMAGE_KIND_OFFSET + 1> head{};
+    DWORD bytesRead = 0;
+    ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &bytesRead, nullptr);
+    // Judged as the download judges: the kind first, where the file holds it, then the size.
+    const bool holdsKind = bytesRead == head.size();
+    const bool wrongKind = holdsKind && head[HEADER_IMAGE_KIND_OFFSET] != kind;
+    const bool whole = holdsKind && FileSize(file) >= ImageSize(kind);
     CloseHandle(file);
-    if (!whole) {
-        MessageBox((PathTail(path) + TooShortReason(kind)).c_str(), TooShortCaption(), MB_OK);
-        AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
+    if (wrongKind || !whole) {
+        const char* reason = wrongKind ? WrongKindReason(kind) : TooShortReason(kind);
+        MessageBox((PathTail(path) + reason).c_str(), RefusalCaption(wrongKind), MB_OK);
+        AppendLogText(RefusalLine(path, reason).c_str());
+        return false;
     }
-    return whole;
+    return true;
 }
 
 int CUpdaterDlg::DownloadKernelImage(const char* path) {

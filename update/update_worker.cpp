@@ -251,12 +251,14 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     if (!FileFitsDrive(dlg, normalPath)) {
         return EndUpdate(dlg);
     }
-    // A short file found inside the download would be found after the drive has been switched
-    // (and its kernel part written): every file is measured before the first such command.
-    if (g_bKernelUpdate == 1 && !dlg.ImageFileIsWhole(kernelPath.c_str(), IMAGE_KIND_KERNEL)) {
+    // A short file or one of the wrong kind found inside the download would be found after the
+    // drive has been switched (and its kernel part written): every file is checked before the
+    // first such command.
+    if (g_bKernelUpdate == 1 &&
+        !dlg.ImageFileIsWholeOfKind(kernelPath.c_str(), IMAGE_KIND_KERNEL)) {
         return EndUpdate(dlg);
     }
-    if (!dlg.ImageFileIsWhole(normalPath.c_str(), IMAGE_KIND_NORMAL)) {
+    if (!dlg.ImageFileIsWholeOfKind(normalPath.c_str(), IMAGE_KIND_NORMAL)) {
         return EndUpdate(dlg);
     }
 

@@ -69,15 +69,15 @@ const std::vector<JapaneseCase> kJapaneseCases = {
      {118, 119, 121, "\r\n予期しないエラー：write buffer command(コマンドを送ることができませんでした)"}},
     {"NormalFileOfKernelKind",
      RunSetup().Files({{"Q47AB1CD.130", Sized(OfKind(Normal(), 'K'), 1048576)}}).Env(kJapanese),
-     "",
-     {118, 119, 121, "\r\nQ47AB1CD.130 は，ノーマルファイルではありません."}},
+     "ファイルの種類エラー|Q47AB1CD.130 は，ノーマルファイルではありません.",
+     {118, "\r\nQ47AB1CD.130 は，ノーマルファイルではありません."}},
     {"KernelFileOfNormalKind",
      RunSetup()
          .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
          .Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}})
          .Env(kJapanese),
-     "",
-     {118, 119, 120, "\r\nQ47AB0CD.130 は，カーネルファイルではありません."}},
+     "ファイルの種類エラー|Q47AB0CD.130 は，カーネルファイルではありません.",
+     {118, "\r\nQ47AB0CD.130 は，カーネルファイルではありません."}},
     {"NormalFileShorterThanItsImage",
      RunSetup().Files({{"", Sized(Normal(), 1048575)}}).Env(kJapanese),
      "ファイルサイズエラー|Q47AB1CD.130 は，ノーマルファイルとしては短すぎます.",

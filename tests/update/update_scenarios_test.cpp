@@ -436,17 +436,37 @@ const std::vector<Scenario> kScenarios = {
       {"Update stopped|Q47AB1CD.130 is too short for a Normal file."},
       ""}},
 
-    // Files of the wrong kind are refused by their download before a piece is sent.
+    // Files of the wrong kind are refused before anything changes the drive, too.
     {"NormalFileOfKernelKind",
      RunSetup().Files({{"Q47AB1CD.130", Sized(OfKind(Normal(), 'K'), 1048576)}}),
-     Lines({kReady, kChecks, {"read f1", "t 3000"}, kClosing}),
-     {{118, 119, 121, "\r\nQ47AB1CD.130 is not Normal file."}, {5, 10, 20}, {}, ""}},
+     Lines({kReady, kChecks, kClosing}),
+     {{118, "\r\nQ47AB1CD.130 is not Normal file."},
+      {5},
+      {"Update stopped|Q47AB1CD.130 is not Normal file."},
+      ""}},
     {"KernelFileOfNormalKind",
      RunSetup()
          .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}})
          .Files({{"", Normal("ULMOR   ")}, {"Q47AB0CD.130", Normal("ULMOR   ")}}),
-     Lines({kReady, kKernelChecks, kClosing}),
-     {{118, 119, 120, "\r\nQ47AB0CD.130 is not Kernel file."}, {5, 10}, {}, ""}},
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, kClosing}),
+     {{118, "\r\nQ47AB0CD.130 is not Kernel file."},
+      {5},
+      {"Update stopped|Q47AB0CD.130 is not Kernel file."},
+      ""}},
+    // Found in the normal download, this file would leave the drive switched and running its
+    // kernel only.
+    {"KernelUpdateWithNormalFileOfKernelKindWritesNothing",
+     RunSetup()
+         .Profile({{"revision", "1.28"},
+                   {"primary_vendor", "ULMOR   "},
+                   {"secondary_vendor", "KERA    "}})
+         .Files({{"Q47AB1CD.130", Sized(OfKind(Normal("ULMOR   ", "KERA    "), 'K'), 1048576)},
+                 {"", Kernel("ULMOR   ", "KERA    ")}}),
+     Lines({kReady, {"inquiry"}, kChecks, kChecks, kClosing}),
+     {{118, "\r\nQ47AB1CD.130 is not Normal file."},
+      {5},
+      {"Update stopped|Q47AB1CD.130 is not Normal file."},
+      ""}},
 
     // No drive selected: the worker names no drive and opens nothing.
     {"TypedTextLeavesNoDriveSelected",
