@@ -308,17 +308,13 @@ const std::vector<Scenario> kScenarios = {
      Lines({kReady, kChecks, kNormalDownload}),
      {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, ""}},
     // The last INQUIRY before the update was discovery's of drive F: E's entry must not take
-    // F's identity and revision when E does not answer.
-    {"FinalInquiryFailsWithTwoDrives",
+    // F's revision from the bytes E's short answer did not reach.
+    {"ShortFinalInquiryWithTwoDrives",
      RunSetup()
-         .Profile({{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}})
+         .Profile(
+             {{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", {{"short", 20}}}})})}})
          .SecondDrive({{"revision", "1.40"}}),
-     Lines({kReady,
-            kChecks,
-            {"read f1", "t 3000"},
-            kNormalImage,
-            {"switch", "t 7000", "inquiry ioctl"},
-            kClosing}),
+     Lines({kReady, kChecks, kNormalDownload}),
      {{118, 119, 121, 122, 131}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, ""}},
     // The kernel decision rests on this INQUIRY's own revision: a drive at 1.28 that answers
     // without one is not taken for a drive that needs no kernel part.
