@@ -14,6 +14,7 @@
 #include "transport/media_change_lock.h"
 #include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
+#include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
 #include "update/update_state.h"
 
@@ -27,8 +28,11 @@ constexpr std::size_t INQUIRY_REVISION_OFFSET = 32;
 constexpr std::size_t INQUIRY_IDENTIFICATION_OFFSET = 8;
 constexpr std::size_t INQUIRY_TEXT_END = 36;
 
-const char* const UPDATE_CANNOT_BE_INTERRUPTED =
-    "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
+const char* UpdateCannotBeInterrupted() {
+    return UseJapaneseLiterals()
+               ? "velmtool: いまは書き換えを中断できません．書き換えが終わってから終了します"
+               : "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
+}
 
 const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
 const char* const REVISION_KERNEL_ONLY = "0000";
@@ -264,7 +268,7 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
 
     // From the first command that may change the drive, Ctrl-C, a closed terminal or a kill would
     // leave it half written: such a request waits for the end of the update.
-    HoldTermination(UPDATE_CANNOT_BE_INTERRUPTED);
+    HoldTermination(UpdateCannotBeInterrupted());
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tools/firmware_generator.h"
 
@@ -20,13 +21,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNotice =
-    "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
+using testsupport::ReadWholeFile;
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// The notice in the person's language: none of the locale variables, or a Japanese one.
+struct NoticeCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> locale;
+    std::string notice;
+    std::string newVersion;  // how the log reports the new revision
+};
+
+const NoticeCase kNoticeCases[] = {
+    {"English",
+     {},
+     "velmtool: the update cannot be interrupted now; velmtool ends when it is over",
+     "New firmware version is 1.30."},
+    {"Japanese",
+     {{"LC_ALL", "ja_JP.UTF-8"}},
+     "velmtool: いまは書き換えを中断できません．書き換えが終わってから終了します",
+     "書き換え後のファームウェアバージョンは，1.30"},
+};
 
 // Waits until seen() holds; a guard against a run that never gets there, not a measure of time.
 bool WaitUntil(const std::function<bool()>& seen) {
@@ -65,7 +79,10 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 // firmware, on the real clock (the waits after a mode switch leave seconds to act in). The update
 // runs to its end, the person is told once that it cannot be interrupted, and the program ends by
 // the first signal only then, with the whole image in the drive.
-TEST(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
+class UpdateInterruption : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
+    const std::string& kNotice = GetParam().notice;
     testsupport::TempFolder folder;
     const fs::path here = fs::canonical(folder.Path());
     std::string error;
@@ -80,15 +97,17 @@ TEST(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     options.drives =
         "E=" + testsupport::WriteSimProfile(folder, "drive.json",
                                             {{"revision", "1.20"}, {"state", "drive.state"}});
-    options.environment = {{"VELM_CLOCK", "real"}, {"VELM_TRACE", trace.string()}};
+    options.environment = GetParam().locale;
+    options.environment.emplace_back("VELM_CLOCK", "real");
+    options.environment.emplace_back("VELM_TRACE", trace.string());
     options.whileRunning = [&](int processId) {
         ASSERT_TRUE(WaitUntil([&] {
-            return ReadWhole(trace).find("\"cdb\":\"3b04ff") != std::string::npos;
+            return ReadWholeFile(trace).find("\"cdb\":\"3b04ff") != std::string::npos;
         })) << "no mode switch was sent";
         kill(processId, SIGTERM);
         ASSERT_TRUE(WaitUntil([&] {
-            return ReadWhole(here / "velm_stderr.txt").find(kNotice) != std::string::npos;
-        })) << ReadWhole(here / "velm_stderr.txt");
+            return ReadWholeFile(here / "velm_stderr.txt").find(kNotice) != std::string::npos;
+        })) << ReadWholeFile(here / "velm_stderr.txt");
         kill(processId, SIGINT);
         ASSERT_TRUE(WaitUntil([&] { return !Pending(processId, SIGINT); }));
     };
@@ -107,7 +126,7 @@ TEST(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
             lastLog = line;
         }
     }
-    EXPECT_NE(lastLog.find("New firmware version is 1.30."), std::string::npos) << lastLog;
+    EXPECT_NE(lastLog.find(GetParam().newVersion), std::string::npos) << lastLog;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "enable 1000 on");
 
@@ -117,11 +136,16 @@ TEST(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     std::snprintf(crc, sizeof crc, "%08lx",
                   ::crc32(0L, reinterpret_cast<const Bytef*>(image.data()), image.size()));
     const nlohmann::json state =
-        nlohmann::json::parse(ReadWhole(here / "drive.state"), nullptr, false);
-    ASSERT_FALSE(state.is_discarded()) << ReadWhole(here / "drive.state");
+        nlohmann::json::parse(ReadWholeFile(here / "drive.state"), nullptr, false);
+    ASSERT_FALSE(state.is_discarded()) << ReadWholeFile(here / "drive.state");
     EXPECT_EQ(state["revision"], "1.30");
     EXPECT_EQ(state["normal_image"]["size"], image.size());
     EXPECT_EQ(state["normal_image"]["crc32"], crc);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locale, UpdateInterruption, testing::ValuesIn(kNoticeCases),
+                         [](const testing::TestParamInfo<NoticeCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
