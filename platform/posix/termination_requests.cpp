@@ -9,6 +9,9 @@
 namespace platform::native {
 
 void ListenForTerminationRequests(void (*onRequest)(int request)) {
+    // A reader of standard output that goes away (a closed pipe) must not end the program in the
+    // middle of a write to a drive: writes to it fail instead.
+    signal(SIGPIPE, SIG_IGN);
     sigset_t requests;
     sigemptyset(&requests);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -75,6 +75,32 @@ std::size_t Count(const std::string& text, const std::string& piece) {
     return count;
 }
 
+// A folder with a generated 1.30 firmware file and a simulated drive at 1.20 that keeps its state
+// in drive.state, and the options that run the person's update of it.
+struct UpdateFolder {
+    testsupport::TempFolder folder;
+    fs::path here = fs::canonical(folder.Path());
+    std::string firmware;
+    testsupport::ProgramOptions options;
+
+    UpdateFolder() {
+        std::string error;
+        firmware = tools::WriteFirmwareFile({}, here.string(), "", error);
+        EXPECT_EQ(error, "");
+        options.program = testsupport::VelmtoolPath();
+        options.workingDirectory = here;
+        options.script = "start\nok\nwait\n";
+        options.drives =
+            "E=" + testsupport::WriteSimProfile(folder, "drive.json",
+                                                {{"revision", "1.20"}, {"state", "drive.state"}});
+    }
+
+    // The drive's saved state; discarded when it cannot be read.
+    nlohmann::json State() const {
+        return nlohmann::json::parse(ReadWholeFile(here / "drive.state"), nullptr, false);
+    }
+};
+
 // SIGTERM, then SIGINT, arrive once the first mode switch has opened the drive for its new
 // firmware, on the real clock (the waits after a mode switch leave seconds to act in). The update
 // runs to its end, the person is told once that it cannot be interrupted, and the program ends by
@@ -83,20 +109,10 @@ class UpdateInterruption : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     const std::string& kNotice = GetParam().notice;
-    testsupport::TempFolder folder;
-    const fs::path here = fs::canonical(folder.Path());
-    std::string error;
-    const std::string firmware = tools::WriteFirmwareFile({}, here.string(), "", error);
-    ASSERT_EQ(error, "");
+    UpdateFolder update;
+    const fs::path& here = update.here;
     const fs::path trace = here / "trace.jsonl";
-
-    testsupport::ProgramOptions options;
-    options.program = testsupport::VelmtoolPath();
-    options.workingDirectory = here;
-    options.script = "start\nok\nwait\n";
-    options.drives =
-        "E=" + testsupport::WriteSimProfile(folder, "drive.json",
-                                            {{"revision", "1.20"}, {"state", "drive.state"}});
+    testsupport::ProgramOptions& options = update.options;
     options.environment = GetParam().locale;
     options.environment.emplace_back("VELM_CLOCK", "real");
     options.environment.emplace_back("VELM_TRACE", trace.string());
@@ -130,17 +146,29 @@ TEST_P(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "enable 1000 on");
 
-    std::ifstream in(firmware, std::ios::binary);
+    std::ifstream in(update.firmware, std::ios::binary);
     const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08lx",
                   ::crc32(0L, reinterpret_cast<const Bytef*>(image.data()), image.size()));
-    const nlohmann::json state =
-        nlohmann::json::parse(ReadWholeFile(here / "drive.state"), nullptr, false);
-    ASSERT_FALSE(state.is_discarded()) << ReadWholeFile(here / "drive.state");
+    const nlohmann::json state = update.State();
+    ASSERT_FALSE(state.is_discarded());
     EXPECT_EQ(state["revision"], "1.30");
     EXPECT_EQ(state["normal_image"]["size"], image.size());
     EXPECT_EQ(state["normal_image"]["crc32"], crc);
+}
+
+// The terminal view's reader has gone before the program starts (a pipe into a program that
+// ended): every write to standard output fails, and the update still runs to its end.
+TEST(OutputReaderGone, UpdateRunsToItsEnd) {
+    UpdateFolder update;
+    update.options.outputReaderGone = true;
+    const testsupport::ProgramRun run = RunProgram(update.options);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.Ending();
+    const nlohmann::json state = update.State();
+    ASSERT_FALSE(state.is_discarded());
+    EXPECT_EQ(state["revision"], "1.30");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locale, UpdateInterruption, testing::ValuesIn(kNoticeCases),

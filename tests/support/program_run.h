@@ -30,6 +30,8 @@ struct ProgramOptions {
     // Called with the child's process id once it runs, before the run is waited for (to send it a
     // signal, for instance); none: nothing.
     std::function<void(int processId)> whileRunning;
+    // Standard output goes to a pipe whose reader has already gone, instead of a file.
+    bool outputReaderGone = false;
 };
 
 struct ProgramRun {

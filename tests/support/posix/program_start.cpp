@@ -90,8 +90,15 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int gonePipe[2] = {-1, -1};
+    if (options.outputReaderGone && pipe(gonePipe) == 0) {
+        close(gonePipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, gonePipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, gonePipe[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -101,6 +108,9 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     const int spawned =
         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (gonePipe[1] != -1) {
+        close(gonePipe[1]);
+    }
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
         return run;
