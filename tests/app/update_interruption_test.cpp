@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -146,8 +145,7 @@ TEST_P(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "enable 1000 on");
 
-    std::ifstream in(update.firmware, std::ios::binary);
-    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string image = ReadWholeFile(update.firmware);
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08lx",
                   ::crc32(0L, reinterpret_cast<const Bytef*>(image.data()), image.size()));
