@@ -17,7 +17,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:velmtool> -DREADME=${velm_readme}
           -DSTRIP=${CMAKE_STRIP} -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage -DZIP=${velm_zip}
           -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
-  DEPENDS velmtool ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  DEPENDS velmtool ${velm_readme} ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
   COMMENT "Packing velmtool-${PROJECT_VERSION}-win64.zip")
 add_custom_target(windows-zip DEPENDS ${velm_zip})
 

@@ -39,7 +39,7 @@ if [[ ! -d "$kernel_dir/root/boot" ]]; then
   # A newer kernel replaces the one kept before.
   find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' -exec rm -rf {} +
   mkdir -p "$kernel_dir"
-  if ! (cd "$kernel_dir" && apt-get download "$package" >"$cache/download.log" 2>&1); then
+  if ! (cd "$kernel_dir" && apt-get -o Acquire::Retries=3 download "$package" >"$cache/download.log" 2>&1); then
     cat "$cache/download.log" >&2
     echo "kernel test: apt-get download $package failed" >&2
     rm -rf "$kernel_dir"
