@@ -15,8 +15,15 @@ constexpr std::size_t kPathRoom = 32768;
 int ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
     const std::wstring text = WideForDisplay(request.text);
     const std::wstring caption = WideForDisplay(request.caption);
-    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), request.type);
-    return answer == IDCANCEL ? IDCANCEL : IDOK;
+    return AnswerOfShownBox(MessageBoxW(owner, text.c_str(), caption.c_str(), request.type),
+                            request.type);
+}
+
+int AnswerOfShownBox(int shown, unsigned type) {
+    if (shown == 0) {
+        return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+    }
+    return shown == IDCANCEL ? IDCANCEL : IDOK;
 }
 
 std::wstring FileDialogFilter(const std::string& filter) {

@@ -11,6 +11,9 @@ namespace platform::win32 {
 
 // IDOK or IDCANCEL; owner (null for none) takes no input while the box is open.
 int ShowMessageBox(HWND owner, const MessageBoxRequest& request);
+// The answer to report for a box of type that MessageBoxW answered with shown (0: it could not be
+// shown). A box that offers Cancel and never appeared is cancelled: nobody agreed to anything.
+int AnswerOfShownBox(int shown, unsigned type);
 // The chosen file's full path (UTF-8), or nullopt when cancelled.
 std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& request);
 // A "description|pattern|" filter as the file dialog's list of NUL-ended pairs.
