@@ -18,11 +18,21 @@ class Win32File : public native::ReadableFile {
     Win32File(const Win32File&) = delete;
     Win32File& operator=(const Win32File&) = delete;
 
+    // Until count bytes or the end, as on POSIX: a network share may answer in parts.
     bool Read(void* buffer, DWORD count, DWORD& got) override {
-        ::DWORD read = 0;
-        const bool done = ::ReadFile(file_, buffer, count, &read, nullptr) != 0;
-        got = read;
-        return done;
+        auto* target = static_cast<char*>(buffer);
+        got = 0;
+        while (got < count) {
+            ::DWORD read = 0;
+            if (::ReadFile(file_, target + got, count - got, &read, nullptr) == 0) {
+                return false;
+            }
+            if (read == 0) {
+                break;
+            }
+            got += read;
+        }
+        return true;
     }
 
     DWORD Seek(LONG distance, LONG* distanceHigh, DWORD method) override {
@@ -42,14 +52,16 @@ class Win32File : public native::ReadableFile {
 }  // namespace
 
 // A device name ("NUL", "COM1"), a pipe or a console opens too on Windows, and is refused here as
-// nothing could be read from it safely; a directory fails the open itself.
+// nothing could be read from it safely; a directory fails the open itself. Others may read the
+// file meanwhile but not write it: a file still being written does not open, and an open one is
+// not changed between two pieces sent to a drive.
 std::shared_ptr<native::ReadableFile> native::OpenReadableFile(const char* path) {
     const std::optional<std::wstring> wide = win32::WideFromUtf8(path);
     if (!wide) {
         return nullptr;
     }
-    ::HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
