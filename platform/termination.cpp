@@ -74,6 +74,11 @@ void ReleaseTermination() {
     }
 }
 
+bool TerminationIsHeld() {
+    std::lock_guard lock(g_mutex);
+    return g_held;
+}
+
 void SetTerminationNoticeObserver(std::function<void(const std::string&)> observer) {
     std::lock_guard lock(g_mutex);
     g_noticeObserver = std::move(observer);

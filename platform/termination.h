@@ -19,6 +19,9 @@ void HoldTermination(const std::string& notice);
 // Ends the hold. When a request came meanwhile, the program ends now and this does not return.
 void ReleaseTermination();
 
+// Whether requests are held now. Any thread.
+bool TerminationIsHeld();
+
 // Called, on the thread that takes requests, with the notice of a held request; one observer.
 void SetTerminationNoticeObserver(std::function<void(const std::string&)> observer);
 

@@ -14,8 +14,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (void (*onRequest)(int) = g_onRequest.load()) {
         onRequest(static_cast<int>(event));
     }
-    // Reached only while the request is held: the program goes on (a closed console still ends
-    // it once this returns, as the system allows no more).
+    // Reached only while the request is held. After a closed console, a logoff or a shutdown the
+    // system ends the program as soon as this returns, so it never does: the hold's end ends the
+    // program, or the system does once its grace period is over.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        for (;;) {
+            Sleep(INFINITE);
+        }
+    }
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win32window/dialog_window.h"
 
+#include "platform/termination.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32window/dialog_template.h"
 #include "platform/win32window/ico_icon.h"
@@ -237,6 +238,13 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             HandOver([dialog] { SendCancelCommand(dialog); });
             return TRUE;
+        case WM_QUERYENDSESSION:
+            // A logoff or shutdown would cut a drive's rewrite short: refused while it runs.
+            if (platform::TerminationIsHeld()) {
+                SetWindowLongPtrW(m_window, DWLP_MSGRESULT, FALSE);
+                return TRUE;
+            }
+            return FALSE;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED || (m_minimized && wParam != SIZE_MINIMIZED)) {
                 m_minimized = wParam == SIZE_MINIMIZED;

@@ -257,4 +257,33 @@ TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     }));
 }
 
+// A logoff or shutdown asks each window first: while the drive is being rewritten (here while the
+// box about a failed closing mode switch waits, after the image went to the drive) the answer is
+// no; before and after the update it is yes.
+TEST_F(WindowUpdate, SessionEndRefusedWhileTheDriveIsRewritten) {
+    HWND dialog =
+        Start(R"({"faults": [{"cmd": "write_buffer", "buffer": 255, "fail": "05/26/00"}]})");
+    ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
+    EXPECT_NE(SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0), 0) << "before the update";
+    Click(GetDlgItem(dialog, IDC_START));
+    HWND confirmation = WaitForOwned(dialog);
+    ASSERT_NE(confirmation, nullptr);
+    Click(GetDlgItem(confirmation, IDOK));
+
+    HWND failure = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        failure = m_run->OwnedDialog(dialog);
+        return failure != nullptr && failure != confirmation;
+    }));
+    EXPECT_EQ(SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0), 0) << "during the update";
+    Click(GetDlgItem(failure, IDOK));
+
+    // The hold ends with the closing steps, just after the controls come back.
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0) != 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+        return m_run->WaitForExit(std::chrono::milliseconds(200)) == 0;
+    }));
+}
+
 }  // namespace
