@@ -236,13 +236,15 @@ TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
                WindowText(disc) == Catalog(IDS_DISC_IN_DRIVE_CAPTION);
     }));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
-    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    // Sent, not posted: a window takes sent messages before posted ones, so posted commands could
+    // reach the toolkit after the click below, when the update may be over.
+    SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
     Click(GetDlgItem(disc, IDOK));
 
-    // The refused commands went to the toolkit before the answer, so by the time the update has
-    // ended they have all been turned down.
+    // The refused commands were queued for the toolkit before the answer, ahead of the worker's
+    // closing steps, so by the time the update has ended they have all been turned down.
     ASSERT_TRUE(WaitUntil([&] {
         return LogEndsWith(dialog, Catalog(IDS_LOG_DISC_IN_DRIVE)) &&
                IsWindowEnabled(GetDlgItem(dialog, IDCANCEL));
