@@ -21,7 +21,9 @@ int TransferDirection(const ScsiRequest& request) {
     }
     switch (request.direction) {
         case DataDirection::In:
-            return SG_DXFER_FROM_DEV;
+            // The sg driver hands back its whole buffer, past the answer too, and that buffer
+            // holds an earlier command's data unless the caller's bytes are copied in first.
+            return SG_DXFER_TO_FROM_DEV;
         case DataDirection::Out:
             return SG_DXFER_TO_DEV;
         case DataDirection::None:
