@@ -1,8 +1,8 @@
 // velmtool.exe's Win32 window driven by messages from another program, as a person's clicks
 // would drive it: a whole update on a simulated drive, the file-open dialog, the about box from
-// the system menu, and the close command refused while the update runs. The language is the one
-// this test runs in (Wine takes it from LC_ALL); screenshots of each dialog go to the screenshots
-// folder.
+// the system menu, and the close command and the session's end refused while the update runs. The
+// language is the one this test runs in (Wine takes it from LC_ALL); screenshots of each dialog go
+// to the screenshots folder.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,31 @@ class WindowUpdate : public testing::Test {
         return owned;
     }
 
+    // Presses Start, confirms, and returns the next box that the update opens over dialog; null
+    // when none comes.
+    HWND StartAndWaitForBox(HWND dialog) {
+        Click(GetDlgItem(dialog, IDC_START));
+        HWND confirmation = WaitForOwned(dialog);
+        if (confirmation == nullptr) {
+            return nullptr;
+        }
+        Click(GetDlgItem(confirmation, IDOK));
+        HWND box = nullptr;
+        const bool shown = WaitUntil([&] {
+            box = m_run->OwnedDialog(dialog);
+            return box != nullptr && box != confirmation;
+        });
+        return shown ? box : nullptr;
+    }
+
+    // Closes dialog as a person would, again until closing is allowed; true when velmtool ended.
+    bool CloseOnceAllowed(HWND dialog) {
+        return WaitUntil([&] {
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            return m_run->WaitForExit(std::chrono::milliseconds(200)) == 0;
+        });
+    }
+
     static std::string Attention() {
         return Catalog(IDS_ATTENTION_HEADING) + Catalog(IDS_ATTENTION_POWER) +
                Catalog(IDS_ATTENTION_APPLICATIONS) + Catalog(IDS_ATTENTION_WINDOWS) +
@@ -224,17 +249,9 @@ TEST_F(WindowUpdate, FileOpenDialogWithItsFilter) {
 TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     HWND dialog = Start(R"({"disc": "loaded"})");
     ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
-    Click(GetDlgItem(dialog, IDC_START));
-    HWND confirmation = WaitForOwned(dialog);
-    ASSERT_NE(confirmation, nullptr);
-    Click(GetDlgItem(confirmation, IDOK));
-
-    HWND disc = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        disc = m_run->OwnedDialog(dialog);
-        return disc != nullptr && disc != confirmation &&
-               WindowText(disc) == Catalog(IDS_DISC_IN_DRIVE_CAPTION);
-    }));
+    HWND disc = StartAndWaitForBox(dialog);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(WindowText(disc), Catalog(IDS_DISC_IN_DRIVE_CAPTION));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
     // Sent, not posted: a window takes sent messages before posted ones, so posted commands could
     // reach the toolkit after the click below, when the update may be over.
@@ -253,10 +270,7 @@ TEST_F(WindowUpdate, CloseCommandRefusedWhileTheUpdateRuns) {
     EXPECT_EQ(m_run->WaitForExit(std::chrono::milliseconds(0)), -1) << "velmtool ended";
 
     // The worker clears its flag just after enabling Close: a person may have to click twice.
-    EXPECT_TRUE(WaitUntil([&] {
-        PostMessageW(dialog, WM_CLOSE, 0, 0);
-        return m_run->WaitForExit(std::chrono::milliseconds(200)) == 0;
-    }));
+    EXPECT_TRUE(CloseOnceAllowed(dialog));
 }
 
 // A logoff or shutdown asks each window first: while the drive is being rewritten (here while the
@@ -267,25 +281,14 @@ TEST_F(WindowUpdate, SessionEndRefusedWhileTheDriveIsRewritten) {
         Start(R"({"faults": [{"cmd": "write_buffer", "buffer": 255, "fail": "05/26/00"}]})");
     ASSERT_NE(dialog, nullptr) << "velmtool's dialog did not show";
     EXPECT_NE(SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0), 0) << "before the update";
-    Click(GetDlgItem(dialog, IDC_START));
-    HWND confirmation = WaitForOwned(dialog);
-    ASSERT_NE(confirmation, nullptr);
-    Click(GetDlgItem(confirmation, IDOK));
-
-    HWND failure = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        failure = m_run->OwnedDialog(dialog);
-        return failure != nullptr && failure != confirmation;
-    }));
+    HWND failure = StartAndWaitForBox(dialog);
+    ASSERT_NE(failure, nullptr);
     EXPECT_EQ(SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0), 0) << "during the update";
     Click(GetDlgItem(failure, IDOK));
 
     // The hold ends with the closing steps, just after the controls come back.
     EXPECT_TRUE(WaitUntil([&] { return SendMessageW(dialog, WM_QUERYENDSESSION, 0, 0) != 0; }));
-    EXPECT_TRUE(WaitUntil([&] {
-        PostMessageW(dialog, WM_CLOSE, 0, 0);
-        return m_run->WaitForExit(std::chrono::milliseconds(200)) == 0;
-    }));
+    EXPECT_TRUE(CloseOnceAllowed(dialog));
 }
 
 }  // namespace
