@@ -17,6 +17,8 @@ class SgSystem {
     virtual bool CanWrite(const std::string& path);
     // Whether the process holds CAP_SYS_RAWIO, which /dev/srN wants for WRITE BUFFER.
     virtual bool HasRawIo();
+    // flock(2) LOCK_EX | LOCK_NB: false only when another open of the file holds the lock.
+    virtual bool LockExclusive(int fd);
 
     // Where sysfs is mounted.
     std::string sysRoot = "/sys";

@@ -61,6 +61,12 @@ class SgTarget : public DeviceTarget {
                     break;
                 }
             }
+            // Two programs writing one drive would interleave their pieces: a writer waits for
+            // no one and is refused while another holds the drive's command node.
+            if (fd >= 0 && (access & GENERIC_WRITE) != 0 && !system_->LockExclusive(fd)) {
+                system_->Close(fd);
+                return nullptr;
+            }
         }
         if (fd < 0) {
             return nullptr;

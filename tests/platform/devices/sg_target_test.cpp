@@ -105,6 +105,26 @@ TEST(SgTarget, OpenFailsWhenEveryNodeIsRefusedOrGone) {
     EXPECT_EQ(target->Open(kReadWrite), nullptr);
 }
 
+// Another program (a second velmtool) that opens the same drive for writing meanwhile is refused;
+// readers, as discovery is, are not.
+TEST(SgTarget, OneWriterAtATime) {
+    FakeMachine machine;
+    machine.AddDrive(0, 2);
+    auto system = std::make_shared<FakeSystem>(machine);
+    std::string error;
+    auto first = MakeSgTarget(machine.Dev("sr0"), system, error);
+    auto second = MakeSgTarget(machine.Dev("sg2"), system, error);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    auto writing = first->Open(kReadWrite);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(second->Open(kReadWrite), nullptr);
+    EXPECT_NE(second->Open(GENERIC_READ), nullptr);
+    writing.reset();
+    EXPECT_NE(second->Open(kReadWrite), nullptr);
+}
+
 TEST(SgTarget, ClosingAHandleClosesItsNode) {
     FakeMachine machine;
     machine.AddDrive(0, 0);
