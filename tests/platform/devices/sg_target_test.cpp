@@ -87,12 +87,25 @@ TEST(SgTarget, OpensTheNodeThatCarriesCommands) {
     }
 }
 
-TEST(SgTarget, OpenFailsWhenEveryNodeIsRefusedOrGone) {
+// A machine with drive sr0 and its sgN, seen through a recording system.
+struct OneDrive {
+    explicit OneDrive(int generic) { machine.AddDrive(0, generic); }
+
+    // The drive's target as named by its node under dev/.
+    std::unique_ptr<platform::devices::DeviceTarget> Target(const std::string& named) {
+        std::string error;
+        return MakeSgTarget(machine.Dev(named), system, error);
+    }
+
     FakeMachine machine;
-    machine.AddDrive(0, 1);
-    auto system = std::make_shared<FakeSystem>(machine);
-    std::string error;
-    auto target = MakeSgTarget(machine.Dev("sr0"), system, error);
+    std::shared_ptr<FakeSystem> system = std::make_shared<FakeSystem>(machine);
+};
+
+TEST(SgTarget, OpenFailsWhenEveryNodeIsRefusedOrGone) {
+    OneDrive drive(1);
+    FakeMachine& machine = drive.machine;
+    auto& system = drive.system;
+    auto target = drive.Target("sr0");
     ASSERT_NE(target, nullptr);
 
     system->refused = {machine.Dev("sg1"), machine.Dev("sr0")};
@@ -108,12 +121,9 @@ TEST(SgTarget, OpenFailsWhenEveryNodeIsRefusedOrGone) {
 // Another program (a second velmtool) that opens the same drive for writing meanwhile is refused;
 // readers, as discovery is, are not.
 TEST(SgTarget, OneWriterAtATime) {
-    FakeMachine machine;
-    machine.AddDrive(0, 2);
-    auto system = std::make_shared<FakeSystem>(machine);
-    std::string error;
-    auto first = MakeSgTarget(machine.Dev("sr0"), system, error);
-    auto second = MakeSgTarget(machine.Dev("sg2"), system, error);
+    OneDrive drive(2);
+    auto first = drive.Target("sr0");
+    auto second = drive.Target("sg2");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 
@@ -126,16 +136,12 @@ TEST(SgTarget, OneWriterAtATime) {
 }
 
 TEST(SgTarget, ClosingAHandleClosesItsNode) {
-    FakeMachine machine;
-    machine.AddDrive(0, 0);
-    auto system = std::make_shared<FakeSystem>(machine);
-    std::string error;
-    auto target = MakeSgTarget(machine.Dev("sr0"), system, error);
-    auto handle = target->Open(kReadWrite);
+    OneDrive drive(0);
+    auto handle = drive.Target("sr0")->Open(kReadWrite);
     ASSERT_NE(handle, nullptr);
-    int fd = system->LastFd();
+    int fd = drive.system->LastFd();
     handle.reset();
-    EXPECT_EQ(system->closed.count(fd), 1u);
+    EXPECT_EQ(drive.system->closed.count(fd), 1u);
 }
 
 TEST(SgTarget, RefusesPathsThatAreNoDriveNode) {
