@@ -34,8 +34,18 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
     if (!file || (lpBuffer == nullptr && nNumberOfBytesToRead > 0)) {
         return FALSE;
     }
+    // Until the count or the end: a system may answer one read in parts (a network share does).
+    auto* target = static_cast<char*>(lpBuffer);
     DWORD got = 0;
-    const bool read = nNumberOfBytesToRead == 0 || file->Read(lpBuffer, nNumberOfBytesToRead, got);
+    bool read = true;
+    while (read && got < nNumberOfBytesToRead) {
+        DWORD part = 0;
+        read = file->Read(target + got, nNumberOfBytesToRead - got, part);
+        if (part == 0) {
+            break;
+        }
+        got += part;
+    }
     if (lpNumberOfBytesRead != nullptr) {
         *lpNumberOfBytesRead = got;
     }

@@ -13,7 +13,8 @@ namespace platform::native {
 class ReadableFile : public handles::HandleObject {
   public:
     ReadableFile() : HandleObject(handles::HandleKind::File) {}
-    // Reads up to count bytes into buffer (not null); got is what was read, 0 at the end.
+    // One read of the system's: up to count bytes into buffer (not null), perhaps fewer before the
+    // end; got is what was read, 0 at the end.
     virtual bool Read(void* buffer, DWORD count, DWORD& got) = 0;
     // Moves the position as SetFilePointer does; returns its result.
     virtual DWORD Seek(LONG distance, LONG* distanceHigh, DWORD method) = 0;

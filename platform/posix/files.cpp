@@ -23,19 +23,12 @@ class PosixFile : public native::ReadableFile {
     PosixFile& operator=(const PosixFile&) = delete;
 
     bool Read(void* buffer, DWORD count, DWORD& got) override {
-        auto* target = static_cast<char*>(buffer);
-        got = 0;
-        while (got < count) {
-            ssize_t part = ::read(fd_, target + got, count - got);
-            if (part < 0 && errno == EINTR) {
-                continue;
-            }
-            if (part <= 0) {
-                return part == 0;
-            }
-            got += static_cast<DWORD>(part);
-        }
-        return true;
+        ssize_t part = 0;
+        do {
+            part = ::read(fd_, buffer, count);
+        } while (part < 0 && errno == EINTR);
+        got = part > 0 ? static_cast<DWORD>(part) : 0;
+        return part >= 0;
     }
 
     DWORD Seek(LONG distanceLow, LONG* distanceHigh, DWORD method) override {

@@ -18,21 +18,11 @@ class Win32File : public native::ReadableFile {
     Win32File(const Win32File&) = delete;
     Win32File& operator=(const Win32File&) = delete;
 
-    // Until count bytes or the end, as on POSIX: a network share may answer in parts.
     bool Read(void* buffer, DWORD count, DWORD& got) override {
-        auto* target = static_cast<char*>(buffer);
-        got = 0;
-        while (got < count) {
-            ::DWORD read = 0;
-            if (::ReadFile(file_, target + got, count - got, &read, nullptr) == 0) {
-                return false;
-            }
-            if (read == 0) {
-                break;
-            }
-            got += read;
-        }
-        return true;
+        ::DWORD read = 0;
+        const bool done = ::ReadFile(file_, buffer, count, &read, nullptr) != 0;
+        got = read;
+        return done;
     }
 
     DWORD Seek(LONG distance, LONG* distanceHigh, DWORD method) override {
