@@ -67,6 +67,28 @@ std::uint64_t FileSize(HANDLE file) {
     return (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
 }
 
+enum class ImageFault { None, WrongKind, TooShort };
+
+// Whether the open file can hold an image of kind, from its first headBytes bytes at head: the
+// kind first, where the file holds it, then the size. A file too short to hold the kind byte is
+// short, never judged by whatever the buffer held at that position; a short file sent would write
+// stale buffer bytes to the drive as firmware.
+ImageFault JudgeImageFile(HANDLE file, const unsigned char* head, DWORD headBytes,
+                          unsigned char kind) {
+    const bool holdsKind = headBytes > HEADER_IMAGE_KIND_OFFSET;
+    if (holdsKind && head[HEADER_IMAGE_KIND_OFFSET] != kind) {
+        return ImageFault::WrongKind;
+    }
+    if (!holdsKind || FileSize(file) < ImageSize(kind)) {
+        return ImageFault::TooShort;
+    }
+    return ImageFault::None;
+}
+
+const char* FaultReason(ImageFault fault, unsigned char kind) {
+    return fault == ImageFault::WrongKind ? WrongKindReason(kind) : TooShortReason(kind);
+}
+
 }  // namespace
 
 bool CUpdaterDlg::ImageFileIsWholeOfKind(const char* path, unsigned char kind) {
@@ -79,18 +101,16 @@ bool CUpdaterDlg::ImageFileIsWholeOfKind(const char* path, unsigned char kind) {
     std::array<unsigned char, HEADER_IMAGE_KIND_OFFSET + 1> head{};
     DWORD bytesRead = 0;
     ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &bytesRead, nullptr);
-    // Judged as the download judges: the kind first, where the file holds it, then the size.
-    const bool holdsKind = bytesRead == head.size();
-    const bool wrongKind = holdsKind && head[HEADER_IMAGE_KIND_OFFSET] != kind;
-    const bool whole = holdsKind && FileSize(file) >= ImageSize(kind);
+    const ImageFault fault = JudgeImageFile(file, head.data(), bytesRead, kind);
     CloseHandle(file);
-    if (wrongKind || !whole) {
-        const char* reason = wrongKind ? WrongKindReason(kind) : TooShortReason(kind);
-        MessageBox((PathTail(path) + reason).c_str(), RefusalCaption(wrongKind), MB_OK);
-        AppendLogText(RefusalLine(path, reason).c_str());
-        return false;
+    if (fault == ImageFault::None) {
+        return true;
     }
-    return true;
+    const char* reason = FaultReason(fault, kind);
+    MessageBox((PathTail(path) + reason).c_str(), RefusalCaption(fault == ImageFault::WrongKind),
+               MB_OK);
+    AppendLogText(RefusalLine(path, reason).c_str());
+    return false;
 }
 
 int CUpdaterDlg::DownloadKernelImage(const char* path) {
@@ -111,17 +131,10 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
     }
     DWORD bytesRead = 0;
     ReadFile(file, g_pTransferBuf, KIND_TEST_READ_SIZE, &bytesRead, nullptr);
-    // A file too short to hold the kind byte is refused as short below, never judged by
-    // whatever the buffer held at that position.
-    const bool holdsKind = bytesRead > HEADER_IMAGE_KIND_OFFSET;
-    if (holdsKind && g_pTransferBuf[HEADER_IMAGE_KIND_OFFSET] != kind) {
-        AppendLogText(RefusalLine(path, WrongKindReason(kind)).c_str());
-        CloseHandle(file);
-        return 0;
-    }
-    // Sending a short file would write stale buffer bytes to the drive as firmware.
-    if (!holdsKind || FileSize(file) < ImageSize(kind)) {
-        AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
+    // Checked before anything changed the drive too; this is for a file replaced since.
+    const ImageFault fault = JudgeImageFile(file, g_pTransferBuf, bytesRead, kind);
+    if (fault != ImageFault::None) {
+        AppendLogText(RefusalLine(path, FaultReason(fault, kind)).c_str());
         CloseHandle(file);
         return 0;
     }
