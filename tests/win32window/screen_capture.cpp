@@ -2,8 +2,8 @@
 
 namespace wintest {
 
-Picture CaptureClientArea(HWND window) {
-    Picture picture;
+iconpng::Picture CaptureClientArea(HWND window) {
+    iconpng::Picture picture;
     RECT client{};
     POINT origin{0, 0};
     if (!IsWindow(window) || !GetClientRect(window, &client) || !ClientToScreen(window, &origin)) {
@@ -35,11 +35,12 @@ Picture CaptureClientArea(HWND window) {
         const auto* bgra = static_cast<const unsigned char*>(bits);
         picture.width = width;
         picture.height = height;
-        picture.rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+        picture.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
         for (std::size_t pixel = 0; pixel < static_cast<std::size_t>(width) * height; ++pixel) {
-            picture.rgb.push_back(bgra[pixel * 4 + 2]);
-            picture.rgb.push_back(bgra[pixel * 4 + 1]);
-            picture.rgb.push_back(bgra[pixel * 4 + 0]);
+            picture.rgba.push_back(bgra[pixel * 4 + 2]);
+            picture.rgba.push_back(bgra[pixel * 4 + 1]);
+            picture.rgba.push_back(bgra[pixel * 4 + 0]);
+            picture.rgba.push_back(0xFF);
         }
         DeleteObject(bitmap);
     }

@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include "tests/win32window/png_file.h"
+#include "tools/icon_png.h"
 
 namespace wintest {
 
-// The window's client area as the screen shows it now; empty when the window is gone.
-Picture CaptureClientArea(HWND window);
+// The window's client area as the screen shows it now, opaque; empty when the window is gone.
+iconpng::Picture CaptureClientArea(HWND window);
 
 }  // namespace wintest

@@ -8,12 +8,14 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "resources/resource_ids.h"
 #include "tests/win32window/catalog_text.h"
 #include "tests/win32window/screen_capture.h"
 #include "tests/win32window/velmtool_window.h"
 #include "tools/firmware_generator.h"
+#include "tools/icon_png.h"
 
 namespace {
 
@@ -59,9 +61,16 @@ void MapTheJapaneseFace() {
 }
 
 bool SaveScreenshot(HWND window, const std::string& name) {
+    const iconpng::Picture picture = wintest::CaptureClientArea(window);
+    if (picture.rgba.empty()) {
+        return false;
+    }
+    const std::vector<std::uint8_t> png = iconpng::EncodePng(picture);
     fs::create_directories(VELM_SCREENSHOTS);
-    return wintest::WritePng(fs::path(VELM_SCREENSHOTS) / (name + "_" + LanguageName() + ".png"),
-                             wintest::CaptureClientArea(window));
+    std::ofstream out(fs::path(VELM_SCREENSHOTS) / (name + "_" + LanguageName() + ".png"),
+                      std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out.flush());
 }
 
 // What a person's click on a button sends.
