@@ -21,9 +21,8 @@ int TransferDirection(const ScsiRequest& request) {
     }
     switch (request.direction) {
         case DataDirection::In:
-            // The sg driver hands back its whole buffer, past the answer too, and that buffer
-            // holds an earlier command's data unless the caller's bytes are copied in first.
-            return SG_DXFER_TO_FROM_DEV;
+            // Not a to-and-from transfer: some kernels fail every one of those.
+            return SG_DXFER_FROM_DEV;
         case DataDirection::Out:
             return SG_DXFER_TO_DEV;
         case DataDirection::None:
@@ -70,20 +69,22 @@ ScsiOutcome ExecuteSgIo(SgSystem& system, int fd, const ScsiRequest& request) {
     int result = system.Ioctl(fd, SG_IO, &header);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
-    if (result != 0) {
-        return outcome;
-    }
     unsigned driverStatus = header.driver_status & kDriverStatusMask;
-    if (header.host_status != 0 || (driverStatus != 0 && driverStatus != kDriverSense)) {
-        return outcome;
+    if (result == 0 && header.host_status == 0 &&
+        (driverStatus == 0 || driverStatus == kDriverSense)) {
+        outcome.delivered = true;
+        outcome.status = header.status;
+        std::uint8_t senseLength = std::min(header.sb_len_wr, header.mx_sb_len);
+        outcome.senseLength = ToFixedFormatSense(request.sense, senseLength, request.senseCapacity);
+        if (header.dxfer_direction != SG_DXFER_NONE) {
+            std::int64_t resid = std::clamp<std::int64_t>(header.resid, 0, header.dxfer_len);
+            outcome.dataTransferred = static_cast<std::uint32_t>(header.dxfer_len - resid);
+        }
     }
-    outcome.delivered = true;
-    outcome.status = header.status;
-    std::uint8_t senseLength = std::min(header.sb_len_wr, header.mx_sb_len);
-    outcome.senseLength = ToFixedFormatSense(request.sense, senseLength, request.senseCapacity);
-    if (header.dxfer_direction != SG_DXFER_NONE) {
-        std::int64_t resid = std::clamp<std::int64_t>(header.resid, 0, header.dxfer_len);
-        outcome.dataTransferred = static_cast<std::uint32_t>(header.dxfer_len - resid);
+    if (header.dxfer_direction == SG_DXFER_FROM_DEV) {
+        // The driver copies back its whole buffer, which past the answer (or after a failed
+        // command, all of it) holds an earlier command's bytes.
+        std::fill(request.data + outcome.dataTransferred, request.data + request.dataLength, 0);
     }
     return outcome;
 }

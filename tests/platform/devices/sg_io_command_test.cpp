@@ -55,7 +55,7 @@ const CommandCase kCases[] = {
      .senseCapacity = 18,
      .resid = 56,
      .senseWritten = "",
-     .sentDirection = SG_DXFER_TO_FROM_DEV,
+     .sentDirection = SG_DXFER_FROM_DEV,
      .sentTimeoutMs = 2000,
      .delivered = true,
      .outSense = "",
@@ -180,7 +180,7 @@ const CommandCase kCases[] = {
      .status = 0x08,
      .resid = 96,
      .senseWritten = "",
-     .sentDirection = SG_DXFER_TO_FROM_DEV,
+     .sentDirection = SG_DXFER_FROM_DEV,
      .sentTimeoutMs = 2000,
      .delivered = true,
      .outStatus = 0x08,
@@ -233,7 +233,7 @@ const CommandCase kCases[] = {
      .senseCapacity = 18,
      .driverStatus = 0x06,
      .senseWritten = "",
-     .sentDirection = SG_DXFER_TO_FROM_DEV,
+     .sentDirection = SG_DXFER_FROM_DEV,
      .sentTimeoutMs = 2000,
      .delivered = false,
      .outSense = ""},
@@ -286,16 +286,13 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
             header->driver_status = row.driverStatus;
             header->resid = row.resid;
             // As the sg driver answers: the whole length comes back from its own buffer, which
-            // holds an earlier command's bytes (0xEE) past the answer unless the caller's bytes
-            // were copied in first.
-            auto* bytes = static_cast<std::uint8_t*>(header->dxferp);
-            const std::uint32_t moved = header->dxfer_len - static_cast<std::uint32_t>(row.resid);
+            // holds an earlier command's bytes (0xEE) past the answer.
             if (header->dxfer_direction == SG_DXFER_FROM_DEV) {
-                std::memset(bytes + moved, 0xEE, header->dxfer_len - moved);
-            }
-            if (header->dxfer_direction == SG_DXFER_FROM_DEV ||
-                header->dxfer_direction == SG_DXFER_TO_FROM_DEV) {
+                auto* bytes = static_cast<std::uint8_t*>(header->dxferp);
+                const std::uint32_t moved =
+                    header->dxfer_len - static_cast<std::uint32_t>(row.resid);
                 std::memset(bytes, 0xA5, moved);
+                std::memset(bytes + moved, 0xEE, header->dxfer_len - moved);
             }
             return 0;
         };
@@ -332,10 +329,12 @@ TEST_F(SgCommandTest, TranslatesRequestAndOutcome) {
         EXPECT_EQ(outcome.status, row.outStatus);
         EXPECT_EQ(HexText(sense.data(), outcome.senseLength), HexText(HexBytes(row.outSense)));
         EXPECT_EQ(outcome.dataTransferred, row.transferred);
-        if (row.sentDirection == SG_DXFER_TO_FROM_DEV && row.delivered) {
-            EXPECT_EQ(data[0], row.transferred > 0 ? 0xA5 : 0x11);
-            // Past the answer, the caller's own bytes, never an earlier command's.
-            EXPECT_EQ(std::count(data.begin() + row.transferred, data.end(), 0x11),
+        if (row.sentDirection == SG_DXFER_FROM_DEV) {
+            EXPECT_EQ(std::count(data.begin(), data.begin() + row.transferred, 0xA5),
+                      static_cast<long>(row.transferred));
+            // Past the answer (all of it after a failed command), zeros, never an earlier
+            // command's bytes.
+            EXPECT_EQ(std::count(data.begin() + row.transferred, data.end(), 0),
                       static_cast<long>(row.length - row.transferred));
         }
     }
