@@ -33,15 +33,26 @@ mkdir -p "$staging"/{bin,sbin,usr/bin,usr/sbin,dev,proc,sys,tmp,etc,lib/modules,
 cp "$busybox" "$staging/bin/busybox"
 install -m 755 "$init_script" "$staging/init"
 
+# A kernel may build some of them in (newer ones build the CRC code in): those are left out.
+builtin="$module_tree/../modules.builtin"
+loaded=()
 for module in "${modules[@]}"; do
+  if [[ -f "$builtin" ]] && grep -qx "kernel/$module.ko" "$builtin"; then
+    continue
+  fi
   found=("$module_tree/$module".ko*)
   if [[ ! -f "${found[0]}" ]]; then
     echo "build-initramfs: no module $module under $module_tree" >&2
     exit 1
   fi
-  cp "${found[0]}" "$staging/lib/modules/"
+  # Newer kernels ship their modules xz-compressed; the guest's insmod takes them plain.
+  case "${found[0]}" in
+    *.ko.xz) "$busybox" xzcat "${found[0]}" > "$staging/lib/modules/${module##*/}.ko" ;;
+    *) cp "${found[0]}" "$staging/lib/modules/${module##*/}.ko" ;;
+  esac
+  loaded+=("${module##*/}")
 done
-printf '%s\n' "${modules[@]##*/}" > "$staging/lib/modules/order"
+printf '%s\n' "${loaded[@]}" > "$staging/lib/modules/order"
 
 # Each program, stripped, and every shared library it loads (the loader included) at the path
 # the program looks for it.
