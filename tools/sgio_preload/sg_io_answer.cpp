@@ -13,7 +13,7 @@ bool ModelDirection(int sgDirection, std::uint32_t length, simdrive::DataDirecti
         direction = simdrive::DataDirection::None;
         return true;
     }
-    if (sgDirection == SG_DXFER_FROM_DEV) {
+    if (sgDirection == SG_DXFER_FROM_DEV || sgDirection == SG_DXFER_TO_FROM_DEV) {
         direction = simdrive::DataDirection::In;
         return true;
     }
@@ -26,7 +26,7 @@ bool ModelDirection(int sgDirection, std::uint32_t length, simdrive::DataDirecti
 
 }  // namespace
 
-int AnswerSgIo(simdrive::SimulatedDrive& drive, sg_io_hdr_t& header) {
+int AnswerSgIo(simdrive::SimulatedDrive& drive, SgDriverBuffer& buffer, sg_io_hdr_t& header) {
     simdrive::DriveCommand command;
     if (header.interface_id != 'S' || header.iovec_count != 0 || header.cmdp == nullptr ||
         header.cmd_len == 0 || header.cmd_len > 16 ||
@@ -37,9 +37,17 @@ int AnswerSgIo(simdrive::SimulatedDrive& drive, sg_io_hdr_t& header) {
     }
     command.cdb = header.cmdp;
     command.cdbLength = header.cmd_len;
+    auto* caller = static_cast<std::uint8_t*>(header.dxferp);
+    std::vector<std::uint8_t> fresh;
     if (command.direction != simdrive::DataDirection::None) {
-        command.data = static_cast<std::uint8_t*>(header.dxferp);
+        if (header.dxfer_len > SgDriverBuffer::kSize) {
+            fresh.assign(header.dxfer_len, 0);
+        }
+        command.data = fresh.empty() ? buffer.bytes.data() : fresh.data();
         command.dataLength = header.dxfer_len;
+        if (header.dxfer_direction != SG_DXFER_FROM_DEV) {
+            std::memcpy(command.data, caller, command.dataLength);
+        }
     }
 
     const simdrive::DriveAnswer answer = drive.Execute(command);
@@ -54,6 +62,9 @@ int AnswerSgIo(simdrive::SimulatedDrive& drive, sg_io_hdr_t& header) {
     header.info = 0;
     if (!answer.delivered) {
         return EIO;
+    }
+    if (command.direction == simdrive::DataDirection::In) {
+        std::memcpy(caller, command.data, command.dataLength);
     }
     header.status = answer.status;
     header.masked_status = static_cast<unsigned char>((answer.status >> 1) & 0x7f);

@@ -94,7 +94,7 @@ class AnsweringDrive {
                              *static_cast<std::uint32_t(*)[2]>(argument));
             return 0;
         }
-        const int error = tools::AnswerSgIo(*drive_, *static_cast<sg_io_hdr_t*>(argument));
+        const int error = tools::AnswerSgIo(*drive_, buffer_, *static_cast<sg_io_hdr_t*>(argument));
         Record();
         return error;
     }
@@ -149,6 +149,9 @@ class AnsweringDrive {
 
     std::mutex mutex_;
     std::unique_ptr<simdrive::SimulatedDrive> drive_;
+    // One for all open files of the device, where the driver keeps one per open file: bytes
+    // from a command on one file may show past a short answer on another, which is never safer.
+    tools::SgDriverBuffer buffer_;
     std::FILE* log_ = nullptr;
     bool failed_ = false;
 };
