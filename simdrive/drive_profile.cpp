@@ -178,13 +178,13 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
         return store(profile.vendor, ByteField(reader, key, value, 8, true));
     if (key == "product")
         return store(profile.product, ByteField(reader, key, value, 16, true));
-    if (key == "revision") {
+    if (key == "revision" || key == "committed_revision") {
         auto text = reader.Text(key, value);
         if (text && text->size() != 4) {
             return reader.Fail(key, "'" + ShortQuote(*text) + "' has " +
                                         std::to_string(text->size()) + " characters, expected 4");
         }
-        return store(profile.revision, text);
+        return store(key == "revision" ? profile.revision : profile.committedRevision, text);
     }
     if (key == "hardware_version") {
         return store(profile.hardwareVersion, ByteField(reader, key, value, 8, false));

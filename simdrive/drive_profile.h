@@ -58,6 +58,7 @@ struct DriveProfile {
     OpenBehaviour open = OpenBehaviour::Ok;
     DriveAddress address;
     bool commitFails = false;
+    std::string committedRevision;  // reported after a commit instead of the image's; empty: none
     std::vector<FaultRule> faults;
     std::string statePath;  // empty: nothing persists; relative paths are taken from the profile's
                             // folder

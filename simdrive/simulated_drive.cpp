@@ -347,8 +347,11 @@ const char* SimulatedDrive::Commit(std::uint64_t now, DriveAnswer& answer) {
                       HardwareMatches(normal_) && !profile_.commitFails;
     const char* note = "commit failed: kernel only";
     if (runs) {
-        revision_.assign(normal_.bytes.begin() + HEADER_VERSION,
-                         normal_.bytes.begin() + HEADER_VERSION + 4);
+        // A firmware that names itself otherwise than its file's header is a revision of its own.
+        revision_ = profile_.committedRevision.empty()
+                        ? std::string(normal_.bytes.begin() + HEADER_VERSION,
+                                      normal_.bytes.begin() + HEADER_VERSION + 4)
+                        : profile_.committedRevision;
         kernelMode_ = false;
         unitAttention_ = profile_.unitAttention;
         note = "commit: new firmware";
