@@ -6,6 +6,7 @@
 #include "transport/sense_evaluation.h"
 #include "transport/transfer_buffers.h"
 #include "ui/updater_dlg.h"
+#include "update/update_outcome.h"
 #include "update/update_state.h"
 #include "update/update_worker.h"
 
@@ -47,6 +48,7 @@ int SendModeSwitch() {
                                    MODE_SWITCH_SIZE, g_pTransferBuf);
     if (result != CMD_RESULT_GOOD) {
         if (g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
+            DecideStop(UpdateReason::Transfer);
             g_pMainDlg->ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
                                       IDS_LOG_TRANSFER_ERROR, platform::MB_OK);
         } else {

@@ -10,6 +10,7 @@
 #include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
+#include "update/update_outcome.h"
 #include "update/update_worker.h"
 
 using namespace platform;
@@ -89,12 +90,17 @@ const char* FaultReason(ImageFault fault, unsigned char kind) {
     return fault == ImageFault::WrongKind ? WrongKindReason(kind) : TooShortReason(kind);
 }
 
+UpdateReason FaultOutcomeReason(ImageFault fault) {
+    return fault == ImageFault::WrongKind ? UpdateReason::FileKind : UpdateReason::FileShort;
+}
+
 }  // namespace
 
 bool CUpdaterDlg::ImageFileIsWholeOfKind(const char* path, unsigned char kind) {
     HANDLE file =
         CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        DecideStop(UpdateReason::FileUnreadable);
         ReportFileOpenFailure(path);
         return false;
     }
@@ -106,6 +112,7 @@ bool CUpdaterDlg::ImageFileIsWholeOfKind(const char* path, unsigned char kind) {
     if (fault == ImageFault::None) {
         return true;
     }
+    DecideStop(FaultOutcomeReason(fault));
     const char* reason = FaultReason(fault, kind);
     MessageBox((PathTail(path) + reason).c_str(), RefusalCaption(fault == ImageFault::WrongKind),
                MB_OK);
@@ -126,6 +133,7 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
     HANDLE file =
         CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        DecideStop(UpdateReason::FileUnreadable);
         ReportFileOpenFailure(path);
         return 0;
     }
@@ -134,6 +142,7 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
     // Checked before anything changed the drive too; this is for a file replaced since.
     const ImageFault fault = JudgeImageFile(file, g_pTransferBuf, bytesRead, kind);
     if (fault != ImageFault::None) {
+        DecideStop(FaultOutcomeReason(fault));
         AppendLogText(RefusalLine(path, FaultReason(fault, kind)).c_str());
         CloseHandle(file);
         return 0;
@@ -146,6 +155,7 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
         // A file that shrank since its size was checked must not send stale buffer bytes.
         if (!ReadFile(file, g_pTransferBuf, IMAGE_PIECE_SIZE, &bytesRead, nullptr) ||
             bytesRead != IMAGE_PIECE_SIZE) {
+            DecideStop(UpdateReason::FileShort);
             AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
             CloseHandle(file);
             return 0;
@@ -154,6 +164,7 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
             WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE, g_pTransferBuf);
         while (result != CMD_RESULT_GOOD && g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
             if (retries > MAX_RETRY_COUNT) {
+                DecideStop(UpdateReason::Transfer);
                 ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
                               IDS_LOG_TRANSFER_ERROR, MB_OK);
                 CloseHandle(file);

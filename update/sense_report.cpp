@@ -3,6 +3,7 @@
 #include "transport/sense_evaluation.h"
 #include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
+#include "update/update_outcome.h"
 #include "update/update_worker.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::string Detail() {
 }  // namespace
 
 void ReportSenseError(SenseReportVariant variant) {
+    DecideStop(UpdateReason::DriveError);
     const SenseReportTexts texts = TextsFor(variant);
     const std::string detail = Detail() + ")";
     const std::string box = texts.boxStem + detail;

@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
+#include "update/update_outcome.h"
 #include "update/update_state.h"
 #include "update/update_worker.h"
 
@@ -30,9 +31,13 @@ void CUpdaterDlg::OnStart() {
         return;
     }
     g_strLog.clear();
+    ResetUpdateOutcome();
     const std::string driveVersion = m_lblDriveVersion.GetWindowText();
     const std::string fileVersion = m_lblFileVersion.GetWindowText();
+    g_UpdateOutcome.revisionBefore = driveVersion;
+    g_UpdateOutcome.fileVersion = fileVersion;
     if (driveVersion == fileVersion) {
+        DecideOutcome(UpdateResult::Current, UpdateReason::None);
         ReportMessage(IDS_ALREADY_UPDATED, IDS_ALREADY_UPDATED_CAPTION, IDS_LOG_ALREADY_UPDATED,
                       MB_OK);
         return;
@@ -55,6 +60,7 @@ void CUpdaterDlg::OnStart() {
     }
     EnableControlSet(TRUE);
     g_bUpdating = 0;
+    DecideStop(UpdateReason::NoWorker);
     const bool japanese = UseJapaneseLiterals();
     const std::string failure =
         japanese ? "スレッドを作成できないため，書き換えを開始できませんでした．"

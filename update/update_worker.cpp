@@ -14,8 +14,10 @@
 #include "transport/media_change_lock.h"
 #include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
+#include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
+#include "update/update_outcome.h"
 #include "update/update_state.h"
 
 using namespace platform;
@@ -32,6 +34,16 @@ const char* UpdateCannotBeInterrupted() {
     return UseJapaneseLiterals()
                ? "velmtool: いまは書き換えを中断できません．書き換えが終わってから終了します"
                : "velmtool: the update cannot be interrupted now; velmtool ends when it is over";
+}
+
+// The drive threw the image away: it still runs the revision it had before the update.
+std::string UpdateNotTakenLine(const std::string& revision) {
+    if (UseJapaneseLiterals()) {
+        return "\r\n\r\nファームウェアの書き換えに失敗しました．ドライブのバージョンは" + revision +
+               "のままです．\r\nもう一度，ファームウェアの書き換えを行ってください．";
+    }
+    return "\r\n\r\nUpdate failure. Drive still reports version " + revision +
+           ". \r\nPlease retry firmware update again.";
 }
 
 const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
@@ -75,12 +87,51 @@ DWORD EndUpdate(CUpdaterDlg& dlg) {
     return 0;
 }
 
+// Whether the file at path is missing (or no file is chosen) rather than present but unreadable.
+bool FileIsMissing(const std::string& path) {
+    if (path.empty()) {
+        return true;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    FindClose(search);
+    return false;
+}
+
+UpdateReason FileOpenReason(const std::string& path) {
+    return FileIsMissing(path) ? UpdateReason::FileMissing : UpdateReason::FileUnreadable;
+}
+
+UpdateReason MisfitReason(int result, const std::string& path) {
+    if (result == CHECK_RESULT_OPEN_FAILED) {
+        return FileOpenReason(path);
+    }
+    return result == CHECK_RESULT_HARDWARE_MISMATCH ? UpdateReason::Hardware
+                                                    : UpdateReason::Edition;
+}
+
+// The drive's edition as its information block names it, once a check has read the block.
+void NoteEdition() {
+    if (g_pTransferBuf != nullptr) {
+        const char* field =
+            reinterpret_cast<const char*>(g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+        g_UpdateOutcome.edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
+    }
+}
+
 // Runs the three compatibility checks on one file; reports the first misfit.
 bool FileFitsDrive(CUpdaterDlg& dlg, const std::string& path) {
     for (int (*check)(const char*) :
          {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
         const int result = check(path.c_str());
+        if (result != CHECK_RESULT_OPEN_FAILED) {
+            NoteEdition();
+        }
         if (result != CHECK_RESULT_FITS) {
+            DecideStop(MisfitReason(result, path));
             dlg.ReportImproperFirmware(result, path.c_str());
             return false;
         }
@@ -92,6 +143,7 @@ bool FileFitsDrive(CUpdaterDlg& dlg, const std::string& path) {
 bool DriveIsEmpty(CUpdaterDlg& dlg) {
     TestUnitReady();
     if (TestUnitReady() == CMD_RESULT_GOOD) {
+        DecideStop(UpdateReason::Disc);
         dlg.ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION, IDS_LOG_DISC_IN_DRIVE,
                           MB_OK);
         return false;
@@ -101,6 +153,7 @@ bool DriveIsEmpty(CUpdaterDlg& dlg) {
         case SENSE_CLASS_INIT_REQUIRED:
             return true;
         case SENSE_CLASS_BECOMING_READY:
+            DecideStop(UpdateReason::Disc);
             dlg.ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION, IDS_LOG_DISC_IN_DRIVE,
                               MB_OK);
             return false;
@@ -138,6 +191,7 @@ bool RevisionArrived(int inquiryResult) {
 // drive's revision or kernel state could not be read, which has been reported.
 bool DecideKernelUpdate(CUpdaterDlg& dlg) {
     if (!RevisionArrived(Inquiry())) {
+        DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
         return false;
     }
@@ -160,29 +214,44 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath) {
     SetProgress(dlg, 15);
     Sleep(WAIT_AFTER_RESTART_MS);
     if (Inquiry() != CMD_RESULT_GOOD) {
+        DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
         return false;
     }
     return true;
 }
 
-// Returns whether the drive answered with a revision.
+// Returns whether the drive answered with a revision. A drive that still reports the revision it
+// had before was not updated, whatever the commands answered: that is a failure, not a success.
 bool ReportNewRevision(CUpdaterDlg& dlg) {
     const bool arrived = RevisionArrived(Inquiry());
     const std::string revision = TerminatedRevision();
     if (!arrived) {
+        DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
-    } else if (revision != REVISION_KERNEL_ONLY) {
+        return false;
+    }
+    g_UpdateOutcome.revisionAfter = revision;
+    if (revision == REVISION_KERNEL_ONLY) {
+        DecideStop(UpdateReason::KernelMode);
+        dlg.AppendLogString(IDS_LOG_KERNEL_MODE);
+    } else if (revision == g_UpdateOutcome.revisionBefore) {
+        DecideStop(UpdateReason::Unchanged);
+        dlg.AppendLogText(UpdateNotTakenLine(revision).c_str());
+    } else {
+        if (revision == g_UpdateOutcome.fileVersion) {
+            DecideOutcome(UpdateResult::Updated, UpdateReason::None);
+        } else {
+            DecideOutcome(UpdateResult::UnexpectedRevision, UpdateReason::OtherRevision);
+        }
         dlg.AppendLogString(IDS_LOG_COMPLETE);
         dlg.AppendLogString(IDS_LOG_NEW_VERSION);
         dlg.AppendLogText(revision.c_str());
         dlg.AppendLogString(IDS_LOG_NEW_VERSION_END);
         dlg.AppendLogString(IDS_LOG_REBOOT);
         SetProgress(dlg, 100);
-    } else {
-        dlg.AppendLogString(IDS_LOG_KERNEL_MODE);
     }
-    return arrived;
+    return true;
 }
 
 // Rewrites the updated drive's list item and the drive-version label from the INQUIRY data.
@@ -208,12 +277,14 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     // No selected item (typed text, or no drive listed) names no drive.
     if (position < 0 || position >= DRIVE_LIST_ENTRIES) {
         // No lock was taken in this run, so none is released: an earlier update's is not ours.
+        DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
         ReportOpenFailure(dlg);
         return EndWithoutDrive(dlg);
     }
     const char driveLetter = static_cast<char>(g_DriveList[position][0]);
     DisableMediaChangeNotify(driveLetter);
     if (OpenDrive(driveLetter) == 0) {
+        DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
         ReportOpenFailure(dlg);
         RestoreMediaChangeNotify();
         return EndWithoutDrive(dlg);
@@ -230,12 +301,14 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     // Zeroed so that a file shorter than the header reads as NULs past its end.
     FirmwareHeader header{};
     if (!ReadHeader(normalPath, header)) {
+        DecideStop(FileOpenReason(normalPath));
         dlg.ReportFileOpenFailure(normalPath.c_str());
         return EndUpdate(dlg);
     }
+    g_UpdateOutcome.fileVersion = FieldText(header, HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE);
     if (IsKernelEdition(header)) {
-        if (FieldText(header, HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE) ==
-            REVISION_CALLING_FOR_KERNEL) {
+        if (g_UpdateOutcome.fileVersion == REVISION_CALLING_FOR_KERNEL) {
+            DecideStop(UpdateReason::Downgrade);
             dlg.ReportMessage(IDS_DOWNGRADE_REFUSED, IDS_DOWNGRADE_CAPTION,
                               IDS_LOG_DOWNGRADE_REFUSED, MB_OK);
             return EndUpdate(dlg);
@@ -248,6 +321,7 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     std::string kernelPath;
     if (g_bKernelUpdate == 1) {
         kernelPath = MakeKernelFilePath(normalPath);
+        g_UpdateOutcome.kernelPath = kernelPath;
         if (!FileFitsDrive(dlg, kernelPath)) {
             return EndUpdate(dlg);
         }
@@ -266,9 +340,18 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
         return EndUpdate(dlg);
     }
 
+    g_UpdateOutcome.pieces =
+        static_cast<int>((g_bKernelUpdate == 1 ? KERNEL_IMAGE_SIZE / IMAGE_PIECE_SIZE : 0) +
+                         NORMAL_IMAGE_SIZE / IMAGE_PIECE_SIZE);
+    if (g_bCheckOnly) {
+        DecideOutcome(UpdateResult::WouldUpdate, UpdateReason::None);
+        return EndUpdate(dlg);
+    }
+
     // From the first command that may change the drive, Ctrl-C, a closed terminal or a kill would
     // leave it half written: such a request waits for the end of the update.
     HoldTermination(UpdateCannotBeInterrupted());
+    g_UpdateOutcome.writingBegan = true;
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }

@@ -61,12 +61,20 @@ const std::vector<JapaneseCase> kJapaneseCases = {
     {"PieceCallFails",
      RunSetup()
          .Profile({{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
-                                                              {"offset", 0x8000},
-                                                              {"count", 1},
-                                                              {"fail", "ioctl"}})})}})
+                                                             {"offset", 0x8000},
+                                                             {"count", 1},
+                                                             {"fail", "ioctl"}})})}})
          .Env(kJapanese),
-     "buffer write error|予期しないエラー：write buffer command(コマンドを送ることができませんでした)",
-     {118, 119, 121, "\r\n予期しないエラー：write buffer command(コマンドを送ることができませんでした)"}},
+     "buffer write error|予期しないエラー：write buffer "
+     "command(コマンドを送ることができませんでした)",
+     {118, 119, 121,
+      "\r\n予期しないエラー：write buffer command(コマンドを送ることができませんでした)"}},
+    {"DriveKeepsItsOldRevision",
+     RunSetup().Files({{"Q47AB1CD.130", updatetest::Versioned(Normal(), "1.20")}}).Env(kJapanese),
+     "",
+     {118, 119, 121, 122,
+      "\r\n\r\nファームウェアの書き換えに失敗しました．ドライブのバージョンは1.20のままです．"
+      "\r\nもう一度，ファームウェアの書き換えを行ってください．"}},
     {"NormalFileOfKernelKind",
      RunSetup().Files({{"Q47AB1CD.130", Sized(OfKind(Normal(), 'K'), 1048576)}}).Env(kJapanese),
      "ファイルの種類エラー|Q47AB1CD.130 は，ノーマルファイルではありません.",

@@ -100,25 +100,26 @@ void PrintTo(const DriveChoiceCase& choice, std::ostream* out) {
 
 const std::vector<DriveChoiceCase> kDriveChoiceCases = {
     {"PickedDriveOlderThanTheFirstIsUpdated",
-     RunSetup().Profile({{"revision", "1.30"}}).SecondDrive(nlohmann::json::object()).Script(
-         "select 1\nstart\nok\nwait\n"),
-     "box Message|Update firmware from 1.20 to 1.30|1|1",
-     true},
+     RunSetup()
+         .Profile({{"revision", "1.30"}})
+         .SecondDrive(nlohmann::json::object())
+         .Script("select 1\nstart\nok\nwait\n"),
+     "box Message|Update firmware from 1.20 to 1.30|1|1", true},
     {"PickedDriveNewerThanTheFileIsNamedInTheConfirmation",
      RunSetup().SecondDrive({{"revision", "1.40"}}).Script("select 1\nstart\ncancel\n"),
-     "box Message|Update firmware from 1.40 to 1.30|1|2",
-     false},
+     "box Message|Update firmware from 1.40 to 1.30|1|2", false},
     {"PickingTheFirstAgainNamesItsRevision",
-     RunSetup().Profile({{"revision", "1.30"}}).SecondDrive(nlohmann::json::object()).Script(
-         "select 1\nselect 0\nstart\n"),
-     "box Message|Drive has been updated to this version|0|1",
-     false},
+     RunSetup()
+         .Profile({{"revision", "1.30"}})
+         .SecondDrive(nlohmann::json::object())
+         .Script("select 1\nselect 0\nstart\n"),
+     "box Message|Drive has been updated to this version|0|1", false},
     // The list item that an update rewrote names the drive's new revision.
     {"AnUpdatedDriveIsNamedByItsNewRevision",
-     RunSetup().SecondDrive(nlohmann::json::object()).Script(
-         "select 1\nstart\nok\nwait\nselect 0\nselect 1\nstart\n"),
-     "box Message|Drive has been updated to this version|0|1",
-     true},
+     RunSetup()
+         .SecondDrive(nlohmann::json::object())
+         .Script("select 1\nstart\nok\nwait\nselect 0\nselect 1\nstart\n"),
+     "box Message|Drive has been updated to this version|0|1", true},
 };
 
 class DriveChoiceTest : public testing::TestWithParam<DriveChoiceCase> {};

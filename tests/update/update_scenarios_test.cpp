@@ -338,6 +338,26 @@ const std::vector<Scenario> kScenarios = {
      RunSetup().Profile({{"commit_fails", true}}),
      Lines({kReady, kChecks, kNormalDownload}),
      {{118, 119, 121, 122, 130}, Join({{5, 10, 20}, kAllPieces, {90}}), {}, kEntry + "0000"}},
+    // The file's name says 1.30, its header 1.20: the drive comes back at the revision it had,
+    // which is a failure of its own, never "complete".
+    {"DriveKeepsItsOldRevision",
+     RunSetup().Files({{"Q47AB1CD.130", Versioned(Normal(), "1.20")}}),
+     Lines({kReady, kChecks, kNormalDownload}),
+     {{118, 119, 121, 122,
+       "\r\n\r\nUpdate failure. Drive still reports version 1.20. \r\nPlease retry firmware "
+       "update again."},
+      Join({{5, 10, 20}, kAllPieces, {90}}),
+      {},
+      kEntry + "1.20"}},
+    // A firmware that names itself otherwise than its file was still written and taken: the
+    // dialog says so as for any new revision.
+    {"DriveReportsAnotherNewRevision",
+     RunSetup().Profile({{"committed_revision", "1.31"}}),
+     Lines({kReady, kChecks, kNormalDownload}),
+     {LogOf({{118, 119, 121, 122}, {126, 127, "1.31", 128, 129}}),
+      Join({{5, 10, 20}, kAllPieces, {90, 100}}),
+      {},
+      kEntry + "1.31"}},
 
     // A piece that fails for another reason stops the download instead of leaving a hole.
     {"PieceFailsWithOtherSense",
