@@ -1,10 +1,12 @@
 #include "firmware/compatibility_checks.h"
 
+#include <cstring>
 #include <optional>
 
 #include "firmware/firmware_layout.h"
 #include "platform/files.h"
 #include "transport/pass_through.h"
+#include "transport/sense_evaluation.h"
 #include "transport/transfer_buffers.h"
 
 namespace {
@@ -91,4 +93,26 @@ int CheckSecondaryVendor(const char* filePath) {
         return CHECK_RESULT_FITS;
     }
     return CompareVendorField(header.bytes + HEADER_SECONDARY_VENDOR_OFFSET, driveField);
+}
+
+bool ReadDriveEdition(std::string& edition) {
+    if (g_pTransferBuf == nullptr) {
+        return false;
+    }
+    // A drive tells of its last reset once, to the first command after it (INQUIRY excepted): a
+    // second read is then answered.
+    int result = CMD_RESULT_GOOD;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        result = ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE,
+                            g_pTransferBuf);
+        if (result == CMD_RESULT_GOOD) {
+            break;
+        }
+    }
+    if (result != CMD_RESULT_GOOD) {
+        return false;
+    }
+    const char* field = reinterpret_cast<const char*>(g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+    edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
+    return true;
 }
