@@ -8,4 +8,8 @@ namespace platform {
 // Elsewhere the streams are always there and nothing changes. Call first thing in main.
 void ConnectStandardStreams();
 
+// Whether standard error is a terminal (a console on Windows), where a progress bar can be
+// redrawn in place.
+bool StandardErrorIsTerminal();
+
 }  // namespace platform

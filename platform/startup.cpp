@@ -29,16 +29,14 @@ bool ReadClock(std::string& error) {
     return false;
 }
 
-}  // namespace
-
-bool StartPlatform(std::string& error) {
+bool Start(std::string& error, const char* drives) {
     StartTerminationRequests();
     if (!ReadClock(error)) {
         return false;
     }
     devices::DriveMap map;
     std::string fault;
-    if (!devices::BuildDriveMap(std::getenv("VELM_DRIVES"), map, fault)) {
+    if (!devices::BuildDriveMap(drives, map, fault)) {
         error = fault;
         return false;
     }
@@ -49,6 +47,16 @@ bool StartPlatform(std::string& error) {
     }
     devices::InstallDriveMap(std::move(map));
     return true;
+}
+
+}  // namespace
+
+bool StartPlatform(std::string& error) {
+    return Start(error, std::getenv("VELM_DRIVES"));
+}
+
+bool StartPlatform(std::string& error, const std::string& drives) {
+    return Start(error, drives.c_str());
 }
 
 void StopPlatform() {

@@ -11,6 +11,9 @@ namespace platform {
 // On bad configuration returns false and sets error to one line naming the variable and the fault.
 bool StartPlatform(std::string& error);
 
+// The same with drives standing for VELM_DRIVES (the same text), whatever that variable says.
+bool StartPlatform(std::string& error, const std::string& drives);
+
 // Lines for the user at start, one per drive that cannot carry every command or that had to be
 // left out of the default drive map; empty when there is nothing to tell.
 std::vector<std::string> PlatformStartupWarnings();

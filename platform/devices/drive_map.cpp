@@ -67,6 +67,7 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
         return error.empty() ? "the drive cannot be set up" : error;
     }
     map.targets[index] = std::move(made);
+    map.sources[index] = target;
     return {};
 }
 
@@ -78,6 +79,7 @@ void BuildDefaultMap(DriveMap& map, const TargetMakers& makers) {
         }
         std::string error;
         map.targets[index] = makers.systemDrive(drive.path, error);
+        map.sources[index] = drive.path;
         if (!map.targets[index]) {
             map.warnings.push_back(std::string("drive ") + static_cast<char>('A' + index) + " (" +
                                    drive.path + ") is left out: " + error);
@@ -134,6 +136,15 @@ std::shared_ptr<DeviceTarget> MappedTarget(char letter) {
     }
     std::lock_guard lock(g_mutex);
     return g_map.targets[index];
+}
+
+std::string MappedSource(char letter) {
+    int index = LetterIndex(letter);
+    if (index < 0) {
+        return {};
+    }
+    std::lock_guard lock(g_mutex);
+    return g_map.targets[index] ? g_map.sources[index] : std::string();
 }
 
 std::vector<std::string> DriveStartupWarnings() {

@@ -25,7 +25,8 @@ struct TargetMakers {
 
 struct DriveMap {
     std::array<std::shared_ptr<DeviceTarget>, 26> targets;  // index 0 is letter A
-    std::vector<std::string> warnings;  // drives of the default map that had to be left out
+    std::array<std::string, 26> sources;  // what each target was made from: a path or sim:PROFILE
+    std::vector<std::string> warnings;    // drives of the default map that had to be left out
 };
 
 // Builds the map from the text of VELM_DRIVES (null when unset: the system's own drives; empty:
@@ -40,6 +41,9 @@ void ClearDriveMap();
 
 // The target on a letter (either case); null when the letter is unmapped.
 std::shared_ptr<DeviceTarget> MappedTarget(char letter);
+
+// What stands behind a letter as the map names it ("/dev/sr0", "sim:e.json"); empty when unmapped.
+std::string MappedSource(char letter);
 
 // Lines for the user at start: drives left out of the default map, then each mapped target's
 // own warning, prefixed with its letter.

@@ -32,4 +32,10 @@ void ConnectStandardStreams() {
     }
 }
 
+bool StandardErrorIsTerminal() {
+    ::HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 }  // namespace platform
