@@ -1,22 +1,42 @@
 #include "app/command_line.h"
 
+#include <array>
+#include <optional>
 #include <string_view>
 
-#include "platform/resources.h"
-#include "resources/resource_table.h"
+#include "app/exit_status.h"
+#include "app/program_version.h"
 
 namespace {
 
-constexpr int EXIT_BAD_ARGUMENT = 2;
 constexpr std::size_t kLongestQuote = 40;
 
 constexpr const char* kHelpStart =
     "Usage: velmtool [--help | --version]\n"
+    "       velmtool list [--json]\n"
+    "       velmtool check [--drive D] [--file PATH] [--json]\n"
+    "       velmtool update --yes [--drive D] [--file PATH] [--json] [--log FILE]\n"
+    "                             [--quiet]\n"
     "Rewrites the firmware of a Halvern MRX-270 DVD-RW drive. Start it in the folder\n"
     "that holds the firmware files (Q47??1*.*), pick the drive and the file, and\n"
     "press Start; without a display the dialog is drawn in the terminal.\n"
     "\n"
+    "Subcommands (no dialog, no question; human text on standard error):\n"
+    "  list         the supported drives: letter, device, vendor, product, edition,\n"
+    "               revision; nothing is written\n"
+    "  check        every step of an update up to, never including, the first\n"
+    "               command that changes the drive; says what an update would do\n"
+    "  update       updates one drive unattended; progress on standard error\n"
+    "\n"
     "Options:\n"
+    "  --drive D    the drive: a letter (E), a device (/dev/sr0, \\\\.\\E:) or\n"
+    "               sim:PROFILE.json; a device or profile is the only drive\n"
+    "  --file PATH  the firmware file; default: the folder's newest, as the dialog\n"
+    "  --json       one JSON object on standard output at the end (its schema:\n"
+    "               velmtool-report.schema.json)\n"
+    "  --yes        update without asking (update refuses to run without it)\n"
+    "  --log FILE   keep the log's text in FILE\n"
+    "  --quiet      no progress on standard error\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -38,14 +58,40 @@ constexpr const char* kHelpEnd =
     "  LC_ALL, LC_MESSAGES, LC_CTYPE, LANG\n"
     "                   Japanese texts where the language starts with \"ja\"\n"
     "\n"
-    "Exit status: 0 when the dialog is closed, 2 for a bad argument or setting.\n"
+    "Exit status (the same on Linux and Windows):\n"
+    "  0  update: updated and verified (the drive reads back the file's version);\n"
+    "     check: an update would go ahead; list: a supported drive was listed;\n"
+    "     the dialog: always, when it is closed\n"
+    "  1  failed after the writing began: the drive needs attention\n"
+    "  2  bad argument or setting, or update without --yes\n"
+    "  3  nothing to do: the drive already holds the file's version\n"
+    "  4  refused before anything was written (disc, downgrade, hardware, edition,\n"
+    "     firmware file missing, short, of the wrong kind or unreadable)\n"
+    "  5  no supported drive, or the named drive cannot be opened\n"
+    "  6  updated, but the drive reports a revision other than the file's and other\n"
+    "     than its old one\n"
+    "  7  the drive is being updated by another program\n"
+    "A check of several drives exits with the most severe of their statuses, in the\n"
+    "order 2, 5, 7, 4, 0, 3.\n"
     "The drive's messages are explained in README.TXT; see also velmtool(1).\n";
 
-// "--he" asks for --help: a GNU long option may be shortened while it stays unambiguous.
-bool Abbreviates(std::string_view argument, std::string_view option) {
-    return argument.size() > 2 && argument.size() <= option.size() &&
-           option.substr(0, argument.size()) == argument;
-}
+// A long option: its name, whether it takes a value, the subcommands that take it.
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+    std::array<bool, 4> takenBy;  // indexed by Subcommand
+};
+
+constexpr std::array<OptionSpec, 8> kOptions = {{
+    {"--help", false, {true, true, true, true}},
+    {"--version", false, {true, true, true, true}},
+    {"--drive", true, {false, false, true, true}},
+    {"--file", true, {false, false, true, true}},
+    {"--json", false, {false, true, true, true}},
+    {"--yes", false, {false, false, false, true}},
+    {"--log", true, {false, false, false, true}},
+    {"--quiet", false, {false, false, false, true}},
+}};
 
 // The argument as it can be shown on one line: control bytes become '?', a long one is cut.
 std::string Quoted(std::string_view argument) {
@@ -56,30 +102,131 @@ std::string Quoted(std::string_view argument) {
     return "'" + shown + (argument.size() > kLongestQuote ? "...'" : "'");
 }
 
-std::string VersionLine() {
-    const platform::WORD* version = ProgramResources().version->productVersion;
-    return "velmtool " + std::to_string(version[0]) + "." + std::to_string(version[1]) + "." +
-           std::to_string(version[2]) + "." + std::to_string(version[3]) + "\n";
+// The option that name spells or unambiguously abbreviates ("--he" for --help), as GNU programs
+// take them; none for anything else.
+const OptionSpec* FindOption(std::string_view name) {
+    const OptionSpec* found = nullptr;
+    if (name.size() <= 2 || !name.starts_with("--")) {
+        return nullptr;
+    }
+    for (const OptionSpec& option : kOptions) {
+        if (option.name == name) {
+            return &option;
+        }
+        if (option.name.starts_with(name)) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = &option;
+        }
+    }
+    return found;
+}
+
+std::optional<Subcommand> SubcommandNamed(std::string_view word) {
+    if (word == "list") {
+        return Subcommand::List;
+    }
+    if (word == "check") {
+        return Subcommand::Check;
+    }
+    if (word == "update") {
+        return Subcommand::Update;
+    }
+    return std::nullopt;
+}
+
+CommandLineAnswer Refusal(const std::string& line) {
+    return {.run = false,
+            .exitStatus = EXIT_USAGE,
+            .output = "",
+            .error = "velmtool: " + line + " (try --help)\n",
+            .request = {}};
+}
+
+void SetOption(CommandRequest& request, std::string_view name, const std::string& value) {
+    if (name == "--drive") {
+        request.drive = value;
+    } else if (name == "--file") {
+        request.file = value;
+    } else if (name == "--log") {
+        request.logPath = value;
+    } else if (name == "--json") {
+        request.json = true;
+    } else if (name == "--yes") {
+        request.yes = true;
+    } else if (name == "--quiet") {
+        request.quiet = true;
+    }
 }
 
 }  // namespace
 
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
                                     const WindowToolkit& window) {
-    for (const char* argument : arguments) {
-        const std::string_view text = argument != nullptr ? argument : "";
-        if (Abbreviates(text, "--help")) {
+    CommandRequest request;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
+        const std::size_t equals = text.find('=');
+        const std::string_view name = text.substr(0, equals);
+        const OptionSpec* option = FindOption(name);
+        if (option == nullptr) {
+            const std::optional<Subcommand> command = SubcommandNamed(text);
+            if (!command || request.command != Subcommand::None) {
+                return Refusal("unknown argument " + Quoted(text));
+            }
+            request.command = *command;
+            continue;
+        }
+        if (equals != std::string_view::npos && !option->takesValue) {
+            return Refusal("unknown argument " + Quoted(text));
+        }
+        if (option->name == "--help") {
             const std::string help =
                 std::string(kHelpStart) + "  VELM_UI          " + window.name + kHelpEnd;
-            return {.run = false, .exitStatus = 0, .output = help, .error = ""};
+            return {.run = false, .exitStatus = 0, .output = help, .error = "", .request = {}};
         }
-        if (Abbreviates(text, "--version")) {
-            return {.run = false, .exitStatus = 0, .output = VersionLine(), .error = ""};
+        if (option->name == "--version") {
+            return {.run = false,
+                    .exitStatus = 0,
+                    .output = "velmtool " + VersionText() + "\n",
+                    .error = "",
+                    .request = {}};
         }
-        return {.run = false,
-                .exitStatus = EXIT_BAD_ARGUMENT,
-                .output = "",
-                .error = "velmtool: unknown argument " + Quoted(text) + " (try --help)\n"};
+        std::string value;
+        if (option->takesValue) {
+            if (equals != std::string_view::npos) {
+                value = text.substr(equals + 1);
+            } else if (i + 1 < arguments.size() && arguments[i + 1] != nullptr) {
+                value = arguments[++i];
+            } else {
+                return Refusal(std::string(option->name) + " needs a value");
+            }
+            if (value.empty()) {
+                return Refusal(std::string(option->name) + " needs a value");
+            }
+        }
+        SetOption(request, option->name, value);
+        // Which subcommand takes it is judged once the whole line is read: options may come first.
     }
-    return {};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
+        const OptionSpec* option = FindOption(text.substr(0, text.find('=')));
+        if (option == nullptr) {
+            continue;
+        }
+        if (!option->takenBy[static_cast<std::size_t>(request.command)]) {
+            return Refusal(request.command == Subcommand::None
+                               ? std::string(option->name) + " needs a subcommand"
+                               : std::string(option->name) +
+                                     " is not an option of this subcommand");
+        }
+        if (option->takesValue && text.find('=') == std::string_view::npos) {
+            ++i;
+        }
+    }
+    if (request.command == Subcommand::Update && !request.yes) {
+        return Refusal("update rewrites the drive's firmware only when told --yes");
+    }
+    return {.run = true, .exitStatus = 0, .output = "", .error = "", .request = request};
 }

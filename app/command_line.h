@@ -1,21 +1,38 @@
 #pragma once
-// velmtool's command line. The program is configured by its folder, the locale and the VELM_
-// variables; the command line only asks for help or the version, before anything opens.
+// velmtool's command line. Without arguments the dialog opens as always; the subcommands list,
+// check and update run the same dialog without a person (app/command_run.h); --help and
+// --version are answered before anything opens.
 
 #include <span>
 #include <string>
 
 #include "app/toolkit_choice.h"
 
+enum class Subcommand { None, List, Check, Update };
+
+// What a subcommand was asked to do; every field but command is empty or false when not given.
+struct CommandRequest {
+    Subcommand command = Subcommand::None;
+    std::string drive;    // --drive: a letter, a device path or sim:PROFILE.json
+    std::string file;     // --file: the firmware file instead of the folder's newest
+    std::string logPath;  // --log: a file that receives the log's text
+    bool json = false;    // --json: one JSON object on standard output at the end
+    bool yes = false;     // --yes: update without a question
+    bool quiet = false;   // --quiet: no progress on standard error
+};
+
 struct CommandLineAnswer {
-    bool run = true;     // no argument: the dialog opens as always
+    bool run = true;     // the dialog or the subcommand runs
     int exitStatus = 0;  // the program's status when it does not run
     std::string output;  // for standard output
     std::string error;   // one line for standard error
+    CommandRequest request;
 };
 
-// Answers the arguments after the program's name, in order: the first --help or --version (or an
-// unambiguous abbreviation, as GNU programs take them) is answered; any other argument before it
-// is refused with status 2. The help names the platform's window as VELM_UI calls it.
+// Answers the arguments after the program's name. The first --help or --version (or an
+// unambiguous abbreviation of any long option, as GNU programs take them) is answered; a bad
+// argument before it, an option the subcommand does not take, a missing value or an update
+// without --yes is refused with status 2. The help names the platform's window as VELM_UI calls
+// it.
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
                                     const WindowToolkit& window);

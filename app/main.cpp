@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/command_run.h"
 #include "app/program_toolkits.h"
 #include "app/script_words.h"
 #include "platform/console.h"
@@ -33,6 +34,9 @@ int main(int argc, char* argv[]) {
         std::fputs(answer.output.c_str(), stdout);
         std::fputs(answer.error.c_str(), stderr);
         return answer.exitStatus;
+    }
+    if (answer.request.command != Subcommand::None) {
+        return RunSubcommand(answer.request);
     }
 
     std::string error;

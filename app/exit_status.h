@@ -1,0 +1,17 @@
+#pragma once
+// The program's exit statuses: a contract with scripts and deployment tools, never renumbered.
+
+#include <span>
+
+constexpr int EXIT_DONE = 0;      // updated and verified; would update; drives listed
+constexpr int EXIT_FAILED = 1;    // failed after the writing began: the drive needs care
+constexpr int EXIT_USAGE = 2;     // bad argument or setting; update without --yes
+constexpr int EXIT_CURRENT = 3;   // nothing to do: the drive holds the file's version
+constexpr int EXIT_REFUSED = 4;   // refused before anything was written
+constexpr int EXIT_NO_DRIVE = 5;  // no supported drive, or the named one cannot be opened
+constexpr int EXIT_UNEXPECTED_REVISION = 6;  // written; the drive reads back another revision
+constexpr int EXIT_BUSY = 7;                 // another program is updating the drive
+
+// The status of a run over several drives: the most severe of theirs, in the order
+// 2, 1, 6, 5, 7, 4, 0, 3 (a check never yields 1 or 6). None: EXIT_NO_DRIVE.
+int MostSevereStatus(std::span<const int> statuses);

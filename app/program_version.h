@@ -1,0 +1,6 @@
+#pragma once
+// The program's version as its version block holds it: "1.0.0.1".
+
+#include <string>
+
+std::string VersionText();

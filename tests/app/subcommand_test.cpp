@@ -1,0 +1,430 @@
+// list, check and update run headless on simulated drives and the virtual clock: each scenario's
+// exit status, result and reason words, what reached the drive, and every JSON report checked
+// against doc/velmtool-report.schema.json.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/program_run.h"
+#include "tests/update/update_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testsupport::ProgramOptions;
+using testsupport::ProgramRun;
+using testsupport::TempFolder;
+using updatetest::Fault;
+using updatetest::Faults;
+using updatetest::FirmwareFile;
+using updatetest::Kernel;
+using updatetest::KernelFiles;
+using updatetest::Normal;
+using updatetest::OfKind;
+using updatetest::Sized;
+using updatetest::TimeOut;
+using updatetest::Versioned;
+
+struct Expected {
+    int status;
+    std::string result;  // the run's result word; empty: no report (refused before it runs)
+    std::string reason;
+};
+
+// A drive's profile in a scenario: this text stands for no drive, null ({}) for a drive of the
+// profile's defaults.
+const json kNoDrive = "no drive";
+
+struct SubcommandCase {
+    const char* name;
+    std::vector<std::string> arguments;  // {"FOLDER"} in one stands for the run's folder
+    json driveE;                         // drive E's profile, or kNoDrive
+    json driveF = kNoDrive;              // drive F's
+    std::vector<FirmwareFile> files = {{"", Normal()}};
+    Expected expected;
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    int drives = 1;         // drive objects in the report
+    std::string subfolder;  // a folder made in the run's folder; empty: none
+};
+
+void PrintTo(const SubcommandCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<FirmwareFile> kUlmorKernelFiles = KernelFiles("ULMOR   ");
+const json kUlmorAt128 = {{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}};
+
+const std::vector<SubcommandCase> kCases = {
+    // check: what an update would do, and every refusal before the first write.
+    {"CheckWouldUpdate", {"check"}, {}, kNoDrive, {{"", Normal()}}, {0, "would-update", "none"}},
+    {"CheckWouldWriteTheKernelPartFirst",
+     {"check"},
+     kUlmorAt128,
+     kNoDrive,
+     kUlmorKernelFiles,
+     {0, "would-update", "none"}},
+    {"CheckAlreadyCurrent",
+     {"check"},
+     {{"revision", "1.30"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {3, "current", "none"}},
+    {"CheckDiscLoaded",
+     {"check"},
+     {{"disc", "loaded"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "disc"}},
+    {"CheckDiscBecomingReady",
+     {"check"},
+     {{"disc", "becoming_ready"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "disc"}},
+    {"CheckDowngradeTo128",
+     {"check"},
+     {{"primary_vendor", "ULMOR   "}},
+     kNoDrive,
+     {{"", Versioned(Normal("ULMOR   "), "1.28")}},
+     {4, "refused", "downgrade"}},
+    {"CheckOtherHardware",
+     {"check"},
+     {{"hardware_version", "MRX280HW"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "hardware"}},
+    {"CheckOtherEdition",
+     {"check"},
+     {{"primary_vendor", "KERA    "}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "edition"}},
+    {"CheckNoFirmwareFile", {"check"}, {}, kNoDrive, {}, {4, "refused", "file-missing"}},
+    {"CheckKernelFileMissing",
+     {"check"},
+     kUlmorAt128,
+     kNoDrive,
+     {{"", Normal("ULMOR   ")}},
+     {4, "refused", "file-missing"}},
+    {"CheckShortFile",
+     {"check"},
+     {},
+     kNoDrive,
+     {{"", Sized(Normal(), 40000)}},
+     {4, "refused", "file-short"}},
+    {"CheckFileOfTheWrongKind",
+     {"check"},
+     {},
+     kNoDrive,
+     {{"Q47AB1CD.130", OfKind(Normal(), 'K')}},
+     {4, "refused", "file-kind"}},
+    {"CheckFileThatIsAFolder",
+     {"check", "--file", "FOLDER/Q47AB1CD.130"},
+     {},
+     kNoDrive,
+     {},
+     {4, "refused", "file-unreadable"},
+     {},
+     1,
+     "Q47AB1CD.130"},
+    {"CheckFileNamedButMissing",
+     {"check", "--file", "FOLDER/Q47AB1CD.140"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "file-missing"}},
+    {"CheckReadinessError",
+     {"check"},
+     {{"faults", Faults({Fault("test_unit_ready", {{"skip", 1}, {"fail", "04/4c/00"}})})}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "drive-error"}},
+    {"CheckKernelDecisionWithoutAnswer",
+     {"check"},
+     {{"revision", "1.28"},
+      {"primary_vendor", "ULMOR   "},
+      {"faults", Faults({Fault("inquiry", {{"fail", {{"short", 34}}}})})}},
+     kNoDrive,
+     kUlmorKernelFiles,
+     {4, "refused", "no-response"}},
+    {"CheckTwoDrivesTakesTheMostSevere",
+     {"check"},
+     {},
+     {{"disc", "loaded"}},
+     {{"", Normal()}},
+     {4, "refused", "disc"},
+     {},
+     2},
+    {"CheckTwoDrivesUpdateBeforeCurrent",
+     {"check"},
+     {{"revision", "1.30"}},
+     {},
+     {{"", Normal()}},
+     {0, "would-update", "none"},
+     {},
+     2},
+    {"CheckNoDrive", {"check"}, kNoDrive, kNoDrive, {{"", Normal()}}, {5, "no-drive", "not-found"}},
+    {"CheckDriveThatCannotBeOpened",
+     {"check"},
+     {{"open", "fail"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {5, "no-drive", "not-found"}},
+    {"CheckDriveByLetter",
+     {"check", "--drive", "F"},
+     {{"disc", "loaded"}},
+     {},
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"CheckDriveByLetterUnmapped",
+     {"check", "--drive", "G"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {5, "no-drive", "open-failed"}},
+    {"CheckDriveBySystemName",
+     {"check", "--drive", "\\\\.\\E:"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"CheckDriveByProfile",
+     {"check", "--drive", "sim:FOLDER/alone.json"},
+     kNoDrive,
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"CheckDriveByMissingDevice",
+     {"check", "--drive", "/dev/no-such-drive"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "refused", "usage"},
+     {},
+     0},
+    {"CheckDriveOfNoForm",
+     {"check", "--drive", "drive-e"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "refused", "usage"},
+     {},
+     0},
+
+    // update: the outcome the engine decided, before and after the writing began.
+    {"UpdateUpdated", {"update", "--yes"}, {}, kNoDrive, {{"", Normal()}}, {0, "updated", "none"}},
+    {"UpdateWithKernelPart",
+     {"update", "--yes"},
+     kUlmorAt128,
+     kNoDrive,
+     kUlmorKernelFiles,
+     {0, "updated", "none"}},
+    {"UpdateAlreadyCurrent",
+     {"update", "--yes"},
+     {{"revision", "1.30"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {3, "current", "none"}},
+    {"UpdateDiscLoaded",
+     {"update", "--yes"},
+     {{"disc", "loaded"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "disc"}},
+    {"UpdateRetriesExhausted",
+     {"update", "--yes"},
+     {{"faults", Faults({TimeOut(0xF0, 0x8000, 12)})}},
+     kNoDrive,
+     {{"", Normal()}},
+     {1, "failed", "transfer"}},
+    {"UpdateFirstModeSwitchTimesOut",
+     {"update", "--yes"},
+     {{"secondary_vendor", "KERA    "}, {"faults", Faults({TimeOut(0xFF, 0, 1)})}},
+     kNoDrive,
+     {{"", Normal("Halvern ", "KERA    ")}},
+     {1, "failed", "transfer"}},
+    {"UpdatePieceFailsWithSense",
+     {"update", "--yes"},
+     {{"faults", Faults({Fault("write_buffer",
+                               {{"buffer", 0xF0}, {"offset", 0x20000}, {"fail", "03/0c/00"}})})}},
+     kNoDrive,
+     {{"", Normal()}},
+     {1, "failed", "drive-error"}},
+    {"UpdateNoAnswerAfterRestart",
+     {"update", "--yes"},
+     {{"faults", Faults({Fault("inquiry", {{"skip", 2}, {"fail", "ioctl"}})})}},
+     kNoDrive,
+     {{"", Normal()}},
+     {1, "failed", "no-response"}},
+    {"UpdateLeftInKernelMode",
+     {"update", "--yes"},
+     {{"commit_fails", true}},
+     kNoDrive,
+     {{"", Normal()}},
+     {1, "failed", "kernel-mode"}},
+    // The file's name says 1.30 but its header 1.20: the drive comes back at its old revision.
+    {"UpdateRevisionUnchanged",
+     {"update", "--yes"},
+     {},
+     kNoDrive,
+     {{"Q47AB1CD.130", Versioned(Normal(), "1.20")}},
+     {1, "failed", "unchanged"}},
+    {"UpdateOtherRevision",
+     {"update", "--yes"},
+     {{"committed_revision", "1.31"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {6, "unexpected-revision", "other-revision"}},
+    {"UpdateTwoDrivesWithoutDrive",
+     {"update", "--yes"},
+     {},
+     {},
+     {{"", Normal()}},
+     {2, "refused", "usage"},
+     {},
+     0},
+    {"UpdateNamedDriveOfTwo",
+     {"update", "--yes", "--drive", "F"},
+     {{"disc", "loaded"}},
+     {},
+     {{"", Normal()}},
+     {0, "updated", "none"}},
+    {"UpdateNamedFile",
+     {"update", "--yes", "--file", "FOLDER/Q47AB1CD.130"},
+     {},
+     kNoDrive,
+     {{"", Normal()}, {"Q47AB1CD.140", Versioned(Normal(), "1.40")}},
+     {0, "updated", "none"}},
+
+    // list: discovery and the read of each drive's information block.
+    {"ListTwoDrives",
+     {"list"},
+     {{"primary_vendor", "ULMOR   "}},
+     {},
+     {},
+     {0, "listed", "none"},
+     {},
+     2},
+    {"ListNoDrive", {"list"}, kNoDrive, kNoDrive, {}, {5, "no-drive", "not-found"}},
+
+    // Arguments refused before anything runs: no report.
+    {"UpdateWithoutYes", {"update"}, {}, kNoDrive, {{"", Normal()}}, {2, "", ""}, {}, 0},
+    {"OptionOfAnotherSubcommand", {"list", "--yes"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    {"DriveWithoutValue", {"check", "--drive"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    {"UnknownSubcommand", {"flash"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+};
+
+std::string Substituted(const std::string& argument, const fs::path& folder) {
+    std::string text = argument;
+    if (const std::size_t at = text.find("FOLDER"); at != std::string::npos) {
+        text.replace(at, 6, folder.string());
+    }
+    return text;
+}
+
+bool IsWriteBuffer(const json& event) {
+    return event.value("ev", "") == "cmd" && event.value("cdb", std::string()).starts_with("3b");
+}
+
+class Subcommands : public testing::Test {
+  protected:
+    // Runs one scenario; returns its report (null when none was written).
+    json Run(const SubcommandCase& row) {
+        TempFolder folder("subcommand");
+        const fs::path path = fs::canonical(folder.Path());
+        for (const FirmwareFile& file : row.files) {
+            const std::string name =
+                file.name.empty() ? tools::DefaultFirmwareFileName(file.fields) : file.name;
+            const std::vector<std::uint8_t> bytes = tools::MakeFirmwareImage(file.fields);
+            folder.Write(name, std::string(bytes.begin(), bytes.end()));
+        }
+        if (!row.subfolder.empty()) {
+            fs::create_directory(path / row.subfolder);
+        }
+        testsupport::WriteSimProfile(folder, "alone.json", json::object());
+        ProgramOptions options;
+        testsupport::UseVelmtool(options);
+        options.workingDirectory = path;
+        for (const auto& [letter, profile] : {std::pair{"E", row.driveE}, {"F", row.driveF}}) {
+            if (profile != kNoDrive) {
+                options.drives +=
+                    std::string(options.drives.empty() ? "" : ",") + letter + "=" +
+                    testsupport::WriteSimProfile(folder, std::string(letter) + ".json",
+                                                 profile.is_null() ? json::object() : profile);
+            }
+        }
+        for (const std::string& argument : row.arguments) {
+            options.arguments.push_back(Substituted(argument, path));
+        }
+        options.arguments.push_back("--json");
+        options.environment = row.environment;
+        options.environment.emplace_back("VELM_TRACE", (path / "trace.jsonl").string());
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.exitStatus, row.expected.status) << run.Ending();
+
+        std::ifstream traceFile(path / "trace.jsonl");
+        for (std::string line; std::getline(traceFile, line);) {
+            const json event = json::parse(line);
+            // Only an update may change a drive.
+            if (row.arguments[0] != "update") {
+                EXPECT_FALSE(IsWriteBuffer(event)) << event.dump();
+            }
+        }
+        if (row.expected.result.empty()) {
+            EXPECT_EQ(run.standardOutput, "");
+            return nullptr;
+        }
+        const json report = json::parse(run.standardOutput, nullptr, false);
+        EXPECT_FALSE(report.is_discarded()) << run.standardOutput;
+        return report;
+    }
+
+    TempFolder m_reports{"reports"};
+};
+
+TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
+    for (const SubcommandCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        const json report = Run(row);
+        if (report.is_null()) {
+            continue;
+        }
+        m_reports.Write(std::string(row.name) + ".json", report.dump());
+        EXPECT_EQ(report.value("command", ""), row.arguments[0]);
+        EXPECT_EQ(report.value("status", -1), row.expected.status);
+        EXPECT_EQ(report.value("result", ""), row.expected.result);
+        EXPECT_EQ(report.value("reason", ""), row.expected.reason);
+        EXPECT_FALSE(report.value("message", "").empty()) << report.dump();
+        EXPECT_EQ(report["drives"].size(), static_cast<std::size_t>(row.drives)) << report.dump();
+    }
+    // Every report holds to the schema that programs read it by.
+    ProgramOptions validate;
+    validate.program = "/usr/bin/python3";
+    validate.workingDirectory = m_reports.Path();
+    validate.arguments = {
+        "-c",
+        "import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "jsonschema.Draft202012Validator.check_schema(schema)\n"
+        "for name in sys.argv[2:]:\n"
+        "    for error in "
+        "jsonschema.Draft202012Validator(schema).iter_errors(json.load(open(name))):\n"
+        "        print(name, error.message)\n",
+        std::string(VELM_SOURCE_DIR) + "/doc/velmtool-report.schema.json"};
+    for (const auto& entry : fs::directory_iterator(m_reports.Path())) {
+        validate.arguments.push_back(entry.path().string());
+    }
+    const ProgramRun checked = RunProgram(validate);
+    EXPECT_EQ(checked.exitStatus, 0)
+        << checked.Ending() << " (python3-jsonschema: scripts/install-deps installs it)";
+    EXPECT_EQ(checked.standardOutput, "");
+}
+
+}  // namespace
