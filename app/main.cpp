@@ -19,6 +19,7 @@ namespace {
 constexpr int EXIT_BAD_CONFIGURATION = 2;
 
 int Fail(const std::string& line) {
+    platform::ConnectStandardStreams();
     std::fprintf(stderr, "velmtool: %s\n", line.c_str());
     return EXIT_BAD_CONFIGURATION;
 }
@@ -26,16 +27,17 @@ int Fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    platform::ConnectStandardStreams();
     const ProgramToolkits toolkits = ThisProgramsToolkits();
     const CommandLineAnswer answer = AnswerCommandLine(
         std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0), toolkits.window);
     if (!answer.run) {
+        platform::ConnectStandardStreams();
         std::fputs(answer.output.c_str(), stdout);
         std::fputs(answer.error.c_str(), stderr);
         return answer.exitStatus;
     }
     if (answer.request.command != Subcommand::None) {
+        platform::ConnectStandardStreams();
         return RunSubcommand(answer.request);
     }
 
@@ -45,21 +47,29 @@ int main(int argc, char* argv[]) {
     }
     platform::RegisterResources(ProgramResources());
     platform::headless::RegisterScriptWords(ProgramScriptWords());
-    for (const std::string& warning : platform::PlatformStartupWarnings()) {
-        std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
-    }
 
     const char* requested = std::getenv("VELM_UI");
     ToolkitChoice choice;
-    std::string notice;
     if (!ChooseToolkit(requested != nullptr ? requested : "", toolkits.window,
                        toolkits.installers.window != nullptr, toolkits.windowReachable, choice,
-                       error) ||
-        !InstallToolkit(choice, toolkits.installers, error, notice)) {
+                       error)) {
+        platform::StopPlatform();
+        return Fail(error);
+    }
+    // The window's run leaves its starter's console alone: closing that console would end it.
+    if (choice.toolkit == Toolkit::Headless) {
+        platform::ConnectStandardStreams();
+    }
+    for (const std::string& warning : platform::PlatformStartupWarnings()) {
+        std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
+    }
+    std::string notice;
+    if (!InstallToolkit(choice, toolkits.installers, error, notice)) {
         platform::StopPlatform();
         return Fail(error);
     }
     if (!notice.empty()) {
+        platform::ConnectStandardStreams();
         std::fprintf(stderr, "velmtool: %s\n", notice.c_str());
     }
 

@@ -1,29 +1,37 @@
-# The Windows edition: velmtool.exe as a program with a window (no console of its own) with its
-# icon, version block and manifest compiled in; the zip for users; a check of what it imports.
+# The Windows edition: velmtool.exe as a program with a window (no console of its own) and its
+# console companion velmtool-cli.exe, from the same sources, for shells and deployment tools, which
+# wait for a console program and read its exit status; both with the icon, version block and
+# manifest compiled in. The zip for users; a check of what each imports.
 enable_language(RC)
 set(velm_rc_file ${CMAKE_SOURCE_DIR}/resources/windows/velmtool.rc)
-target_sources(velmtool PRIVATE ${velm_rc_file})
 set_source_files_properties(
   ${velm_rc_file} PROPERTIES
   COMPILE_OPTIONS "--codepage=65001"
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/windows/velmtool.manifest;${CMAKE_SOURCE_DIR}/resources/velmtool.ico;${CMAKE_SOURCE_DIR}/resources/version_values.h")
+target_sources(velmtool PRIVATE ${velm_rc_file})
 set_target_properties(velmtool PROPERTIES WIN32_EXECUTABLE ON)
+add_executable(velmtool-cli app/main.cpp app/program_toolkits_win32.cpp ${velm_rc_file})
+target_link_libraries(velmtool-cli PRIVATE velm_app)
 
-# velmtool-<version>-win64.zip: the exe without its debugging sections, and the user's document.
+# velmtool-<version>-win64.zip: the two exes without their debugging sections, and the user's
+# document.
 set(velm_zip ${CMAKE_BINARY_DIR}/velmtool-${PROJECT_VERSION}-win64.zip)
 set(velm_readme ${CMAKE_SOURCE_DIR}/doc/README.TXT)
 add_custom_command(
   OUTPUT ${velm_zip}
-  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:velmtool> -DREADME=${velm_readme}
-          -DSTRIP=${CMAKE_STRIP} -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage -DZIP=${velm_zip}
-          -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
-  DEPENDS velmtool ${velm_readme} ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  COMMAND ${CMAKE_COMMAND} "-DEXES=$<TARGET_FILE:velmtool>;$<TARGET_FILE:velmtool-cli>"
+          -DREADME=${velm_readme} -DSTRIP=${CMAKE_STRIP} -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage
+          -DZIP=${velm_zip} -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  DEPENDS velmtool velmtool-cli ${velm_readme} ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
   COMMENT "Packing velmtool-${PROJECT_VERSION}-win64.zip")
 add_custom_target(windows-zip DEPENDS ${velm_zip})
 
 if(VELM_BUILD_TESTS)
   find_program(VELM_MINGW_OBJDUMP ${VELM_MINGW_PREFIX}-objdump REQUIRED)
-  add_test(NAME windows_exe_imports_only_system_dlls
-           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:velmtool> -DOBJDUMP=${VELM_MINGW_OBJDUMP}
-                   -P ${CMAKE_SOURCE_DIR}/cmake/check-windows-imports.cmake)
+  foreach(program velmtool velmtool-cli)
+    add_test(NAME windows_exe_imports_only_system_dlls_${program}
+             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${program}>
+                     -DOBJDUMP=${VELM_MINGW_OBJDUMP}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/check-windows-imports.cmake)
+  endforeach()
 endif()

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/win32/console_events.h"
+#include "platform/win32/session_end_window.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform::native {
@@ -11,9 +13,11 @@ std::atomic<void (*)(int)> g_onRequest{nullptr};
 
 // The system runs this on a thread of its own for Ctrl-C, Ctrl-Break and a closed console.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    if (void (*onRequest)(int) = g_onRequest.load()) {
-        onRequest(static_cast<int>(event));
+    void (*onRequest)(int) = g_onRequest.load();
+    if (onRequest == nullptr) {
+        return FALSE;  // not listening yet: the system's own handling ends the program
     }
+    onRequest(static_cast<int>(event));
     // Reached only while the request is held. After a closed console, a logoff or a shutdown the
     // system ends the program as soon as this returns, so it never does: the hold's end ends the
     // program, or the system does once its grace period is over.
@@ -29,7 +33,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void ListenForTerminationRequests(void (*onRequest)(int request)) {
     g_onRequest.store(onRequest);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    win32::RegisterConsoleEventHandler();
+    win32::StartSessionEndWindow();
 }
 
 void EndByTerminationRequest(int) {
@@ -38,3 +43,13 @@ void EndByTerminationRequest(int) {
 }
 
 }  // namespace platform::native
+
+namespace platform::win32 {
+
+void RegisterConsoleEventHandler() {
+    // Removed first so that a handler that is still registered is not registered twice.
+    SetConsoleCtrlHandler(native::OnConsoleEvent, FALSE);
+    SetConsoleCtrlHandler(native::OnConsoleEvent, TRUE);
+}
+
+}  // namespace platform::win32

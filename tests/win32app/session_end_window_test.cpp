@@ -1,0 +1,40 @@
+// A run without the dialog (the command line, the terminal) answers Windows's question before a
+// logoff or shutdown through a hidden window of its own, as the dialog does: no while a drive is
+// being rewritten.
+
+#include "platform/win32/session_end_window.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/termination.h"
+#include "platform/win32/windows_api.h"
+
+namespace {
+
+HWND SessionEndWindowOfThisProgram() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, platform::win32::kSessionEndWindowClass,
+                                   nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+TEST(SessionEndWindowTest, RefusesTheSessionsEndWhileADriveIsBeingRewritten) {
+    platform::StartTerminationRequests();
+    const HWND window = SessionEndWindowOfThisProgram();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "before";
+    platform::HoldTermination("velmtool: the drive is being rewritten");
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "during";
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), 0) << "a shutdown, during";
+    platform::ReleaseTermination();
+    EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "after";
+}
+
+}  // namespace
