@@ -4,6 +4,7 @@
 
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_targets.h"
+#include "platform/devices/spti/drive_writer_lock.h"
 #include "platform/devices/spti/native_drive.h"
 
 namespace platform::devices {
@@ -11,7 +12,9 @@ namespace {
 
 class SptiHandle : public DeviceHandle {
   public:
-    explicit SptiHandle(std::unique_ptr<spti::NativeDrive> drive) : drive_(std::move(drive)) {}
+    SptiHandle(std::unique_ptr<spti::NativeDrive> drive,
+               std::unique_ptr<spti::DriveWriterLock> writerLock)
+        : writerLock_(std::move(writerLock)), drive_(std::move(drive)) {}
 
     ScsiOutcome Execute(const ScsiRequest& request) override { return drive_->Execute(request); }
 
@@ -30,6 +33,8 @@ class SptiHandle : public DeviceHandle {
     }
 
   private:
+    // Declared first, so that it is let go only after the drive is closed.
+    std::unique_ptr<spti::DriveWriterLock> writerLock_;
     std::unique_ptr<spti::NativeDrive> drive_;
 };
 
@@ -38,11 +43,19 @@ class SptiTarget : public DeviceTarget {
     explicit SptiTarget(std::string path) : path_(std::move(path)) {}
 
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override {
+        // A writer is refused while another holds the drive, before the drive is even opened.
+        std::unique_ptr<spti::DriveWriterLock> writerLock;
+        if ((access & GENERIC_WRITE) != 0) {
+            writerLock = spti::DriveWriterLock::Take(DrivePathLetter(path_.c_str()));
+            if (!writerLock) {
+                return nullptr;
+            }
+        }
         std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path_, access);
         if (!drive) {
             return nullptr;
         }
-        return std::make_unique<SptiHandle>(std::move(drive));
+        return std::make_unique<SptiHandle>(std::move(drive), std::move(writerLock));
     }
 
   private:

@@ -1,11 +1,12 @@
 // The Windows drive target (platform/devices/spti/): which VELM_DRIVES targets name a drive of the
-// system, and that a letter with no drive behind it does not open.
+// system, that a letter with no drive behind it does not open, and that a drive has one writer.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/spti/drive_writer_lock.h"
 #include "platform/devices/system_drives.h"
 #include "platform/files.h"
 
@@ -20,12 +21,9 @@ TEST(SptiTargetTest, TakesDrivePathsOnly) {
         bool drive;
     };
     const Case cases[] = {
-        {"a drive path", "\\\\.\\E:", true},
-        {"a lower-case letter", "\\\\.\\e:", true},
-        {"a Linux device path", "/dev/sr0", false},
-        {"no colon", "\\\\.\\E", false},
-        {"a root folder", "E:\\", false},
-        {"a simulated drive", "sim:e.json", false},
+        {"a drive path", "\\\\.\\E:", true},        {"a lower-case letter", "\\\\.\\e:", true},
+        {"a Linux device path", "/dev/sr0", false}, {"no colon", "\\\\.\\E", false},
+        {"a root folder", "E:\\", false},           {"a simulated drive", "sim:e.json", false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -50,6 +48,19 @@ TEST(SptiTargetTest, SystemDrivesAreLettersCToYWithTheirPaths) {
         EXPECT_LE(drive.letter, 'Y');
         EXPECT_EQ(drive.path, std::string("\\\\.\\") + drive.letter + ":");
     }
+}
+
+// The lock is the system's named object, so what one handle of this program sees, another
+// program sees too.
+TEST(SptiTargetTest, ADriveHasOneWriterAtATime) {
+    using spti::DriveWriterLock;
+    std::unique_ptr<DriveWriterLock> first = DriveWriterLock::Take('E');
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DriveWriterLock::Take('E'), nullptr);
+    EXPECT_EQ(DriveWriterLock::Take('e'), nullptr) << "the same drive, by its lower-case letter";
+    EXPECT_NE(DriveWriterLock::Take('F'), nullptr) << "another drive is free";
+    first.reset();
+    EXPECT_NE(DriveWriterLock::Take('E'), nullptr) << "free again once the writer is through";
 }
 
 }  // namespace
