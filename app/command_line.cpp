@@ -36,7 +36,15 @@ constexpr const char* kHelpStart =
     "               velmtool-report.schema.json)\n"
     "  --yes        update without asking (update refuses to run without it)\n"
     "  --log FILE   keep the log's text in FILE\n"
-    "  --quiet      no progress on standard error\n"
+    "  --quiet      no progress on standard error\n";
+
+// Windows only: deployment tools there read 3010 as "done, restart recommended".
+constexpr const char* kHelpRestartOption =
+    "  --restart-status\n"
+    "               update: exit 3010 instead of 0 when updated and verified, as\n"
+    "               deployment tools read \"restart recommended\"\n";
+
+constexpr const char* kHelpOptionsEnd =
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -70,7 +78,12 @@ constexpr const char* kHelpEnd =
     "  5  no supported drive, or the named drive cannot be opened\n"
     "  6  updated, but the drive reports a revision other than the file's and other\n"
     "     than its old one\n"
-    "  7  the drive is being updated by another program\n"
+    "  7  the drive is being updated by another program\n";
+
+constexpr const char* kHelpRestartStatus =
+    "  3010  update --restart-status: updated and verified, restart recommended\n";
+
+constexpr const char* kHelpStatusesEnd =
     "A check of several drives exits with the most severe of their statuses, in the\n"
     "order 2, 5, 7, 4, 0, 3.\n"
     "The drive's messages are explained in README.TXT; see also velmtool(1).\n";
@@ -82,7 +95,7 @@ struct OptionSpec {
     std::array<bool, 4> takenBy;  // indexed by Subcommand
 };
 
-constexpr std::array<OptionSpec, 8> kOptions = {{
+constexpr std::array<OptionSpec, 9> kOptions = {{
     {"--help", false, {true, true, true, true}},
     {"--version", false, {true, true, true, true}},
     {"--drive", true, {false, false, true, true}},
@@ -91,6 +104,7 @@ constexpr std::array<OptionSpec, 8> kOptions = {{
     {"--yes", false, {false, false, false, true}},
     {"--log", true, {false, false, false, true}},
     {"--quiet", false, {false, false, false, true}},
+    {"--restart-status", false, {false, false, false, true}},
 }};
 
 // The argument as it can be shown on one line: control bytes become '?', a long one is cut.
@@ -157,19 +171,24 @@ void SetOption(CommandRequest& request, std::string_view name, const std::string
         request.yes = true;
     } else if (name == "--quiet") {
         request.quiet = true;
+    } else if (name == "--restart-status") {
+        request.restartStatus = true;
     }
 }
 
 }  // namespace
 
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
-                                    const WindowToolkit& window) {
+                                    const WindowToolkit& window, bool restartStatus) {
     CommandRequest request;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
         const std::size_t equals = text.find('=');
         const std::string_view name = text.substr(0, equals);
         const OptionSpec* option = FindOption(name);
+        if (option != nullptr && option->name == "--restart-status" && !restartStatus) {
+            option = nullptr;  // a Windows option: unknown elsewhere
+        }
         if (option == nullptr) {
             const std::optional<Subcommand> command = SubcommandNamed(text);
             if (!command || request.command != Subcommand::None) {
@@ -182,8 +201,10 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
             return Refusal("unknown argument " + Quoted(text));
         }
         if (option->name == "--help") {
-            const std::string help =
-                std::string(kHelpStart) + "  VELM_UI          " + window.name + kHelpEnd;
+            const std::string help = std::string(kHelpStart) +
+                                     (restartStatus ? kHelpRestartOption : "") + kHelpOptionsEnd +
+                                     "  VELM_UI          " + window.name + kHelpEnd +
+                                     (restartStatus ? kHelpRestartStatus : "") + kHelpStatusesEnd;
             return {.run = false, .exitStatus = 0, .output = help, .error = "", .request = {}};
         }
         if (option->name == "--version") {

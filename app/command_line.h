@@ -13,12 +13,13 @@ enum class Subcommand { None, List, Check, Update };
 // What a subcommand was asked to do; every field but command is empty or false when not given.
 struct CommandRequest {
     Subcommand command = Subcommand::None;
-    std::string drive;    // --drive: a letter, a device path or sim:PROFILE.json
-    std::string file;     // --file: the firmware file instead of the folder's newest
-    std::string logPath;  // --log: a file that receives the log's text
-    bool json = false;    // --json: one JSON object on standard output at the end
-    bool yes = false;     // --yes: update without a question
-    bool quiet = false;   // --quiet: no progress on standard error
+    std::string drive;           // --drive: a letter, a device path or sim:PROFILE.json
+    std::string file;            // --file: the firmware file instead of the folder's newest
+    std::string logPath;         // --log: a file that receives the log's text
+    bool json = false;           // --json: one JSON object on standard output at the end
+    bool yes = false;            // --yes: update without a question
+    bool quiet = false;          // --quiet: no progress on standard error
+    bool restartStatus = false;  // --restart-status (Windows): updated and verified exits 3010
 };
 
 struct CommandLineAnswer {
@@ -33,6 +34,7 @@ struct CommandLineAnswer {
 // unambiguous abbreviation of any long option, as GNU programs take them) is answered; a bad
 // argument before it, an option the subcommand does not take, a missing value or an update
 // without --yes is refused with status 2. The help names the platform's window as VELM_UI calls
-// it.
+// it. --restart-status is an option, and in the help, only where restartStatus says the platform
+// offers it (Windows).
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
-                                    const WindowToolkit& window);
+                                    const WindowToolkit& window, bool restartStatus = false);

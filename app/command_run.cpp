@@ -437,6 +437,10 @@ class SubcommandRun {
     }
 
     int Report() {
+        if (m_request.restartStatus && m_request.command == Subcommand::Update &&
+            m_run.status == EXIT_DONE) {
+            m_run.status = EXIT_DONE_RESTART;
+        }
         // A run stopped for its arguments or settings has said why on standard error already.
         const std::string text = m_run.reason == "usage" ? std::string() : ReportText(m_run);
         if (m_request.json) {

@@ -11,6 +11,9 @@ constexpr int EXIT_REFUSED = 4;   // refused before anything was written
 constexpr int EXIT_NO_DRIVE = 5;  // no supported drive, or the named one cannot be opened
 constexpr int EXIT_UNEXPECTED_REVISION = 6;  // written; the drive reads back another revision
 constexpr int EXIT_BUSY = 7;                 // another program is updating the drive
+// Windows, update --restart-status: updated and verified, and a restart is recommended, as the
+// system's deployment tools read this code. Never on Linux, whose shells would see 194.
+constexpr int EXIT_DONE_RESTART = 3010;
 
 // The status of a run over several drives: the most severe of theirs, in the order
 // 2, 1, 6, 5, 7, 4, 0, 3 (a check never yields 1 or 6). None: EXIT_NO_DRIVE.

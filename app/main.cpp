@@ -28,8 +28,9 @@ int Fail(const std::string& line) {
 
 int main(int argc, char* argv[]) {
     const ProgramToolkits toolkits = ThisProgramsToolkits();
-    const CommandLineAnswer answer = AnswerCommandLine(
-        std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0), toolkits.window);
+    const CommandLineAnswer answer =
+        AnswerCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0),
+                          toolkits.window, toolkits.restartStatus);
     if (!answer.run) {
         platform::ConnectStandardStreams();
         std::fputs(answer.output.c_str(), stdout);

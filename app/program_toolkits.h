@@ -8,6 +8,8 @@ struct ProgramToolkits {
     WindowToolkit window;
     bool windowReachable;  // whether a window could open now
     ToolkitInstallers installers;
+    // Whether update offers --restart-status: where deployment tools read 3010 (Windows).
+    bool restartStatus = false;
 };
 
 ProgramToolkits ThisProgramsToolkits();

@@ -6,5 +6,6 @@
 ProgramToolkits ThisProgramsToolkits() {
     return {{"win32", "the Win32 window"},
             true,
-            {platform::InstallWin32Toolkit, platform::InstallHeadlessToolkit}};
+            {platform::InstallWin32Toolkit, platform::InstallHeadlessToolkit},
+            true};
 }

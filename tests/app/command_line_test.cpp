@@ -103,6 +103,48 @@ TEST(CommandLine, HelpNamesThePlatformsWindowAsVelmUiCallsIt) {
         << onWindows;
 }
 
+// --restart-status is Windows's alone: deployment tools there read 3010 as "restart
+// recommended", where a Linux shell would see 194.
+TEST(CommandLine, RestartStatusIsAnUpdateOptionOnWindowsOnly) {
+    const WindowToolkit win32{"win32", "the Win32 window"};
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        bool onWindows;
+        int exitStatus;  // when refused
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an update on Windows", {"update", "--yes", "--restart-status"}, true, 0, ""},
+        {"abbreviated", {"update", "--yes", "--restart"}, true, 0, ""},
+        {"a check on Windows",
+         {"check", "--restart-status"},
+         true,
+         2,
+         "velmtool: --restart-status is not an option of this subcommand (try --help)\n"},
+        {"an update on Linux",
+         {"update", "--yes", "--restart-status"},
+         false,
+         2,
+         "velmtool: unknown argument '--restart-status' (try --help)\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CommandLineAnswer answer =
+            AnswerCommandLine(row.arguments, row.onWindows ? win32 : kQtWindow, row.onWindows);
+        EXPECT_EQ(answer.run, row.error.empty());
+        EXPECT_EQ(answer.exitStatus, row.exitStatus);
+        EXPECT_EQ(answer.error, row.error);
+        EXPECT_EQ(answer.request.restartStatus, row.error.empty());
+    }
+    const std::string onWindows =
+        AnswerCommandLine(std::vector<const char*>{"--help"}, win32, true).output;
+    const std::string onLinux = Answer({"--help"}).output;
+    EXPECT_NE(onWindows.find("  --restart-status\n"), std::string::npos) << onWindows;
+    EXPECT_NE(onWindows.find("  3010  update --restart-status"), std::string::npos) << onWindows;
+    EXPECT_EQ(onLinux.find("restart-status"), std::string::npos) << onLinux;
+}
+
 TEST(CommandLine, HelpFitsATerminalOfEightyColumns) {
     std::istringstream help(Answer({"--help"}).output);
     for (std::string line; std::getline(help, line);) {

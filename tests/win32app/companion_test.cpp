@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tools/firmware_generator.h"
 
 // clang-format off
 #include <windows.h>
@@ -109,6 +111,45 @@ TEST(CompanionTest, ItsExitStatusReachesTheProgramThatStartedIt) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.arguments);
         EXPECT_EQ(RunAndWait(VELM_CONSOLE_PROGRAM, row.arguments), row.status);
+    }
+}
+
+// What a deployment tool reads from the companion on a simulated drive: velmtool's own statuses,
+// and 3010 for an update done with --restart-status.
+TEST(CompanionTest, DeploymentToolsReadEachOutcome) {
+    testsupport::TempFolder folder{"companion_outcomes"};
+    std::string error;
+    const std::string file = tools::WriteFirmwareFile({}, folder.Path().string(), "", error);
+    ASSERT_EQ(error, "");
+    testsupport::ScopedEnv environment;
+    environment.Set("VELM_CLOCK", "virtual");
+    struct Case {
+        const char* name;
+        nlohmann::json profile;
+        const char* arguments;
+        long status;
+    };
+    const Case cases[] = {
+        {"a check that would update", {{"revision", "1.20"}}, "check", 0},
+        {"a check of a drive at the file's version", {{"revision", "1.30"}}, "check", 3},
+        {"a disc in the drive", {{"revision", "1.20"}, {"disc", "loaded"}}, "check", 4},
+        {"an update", {{"revision", "1.20"}}, "update --yes", 0},
+        {"an update, restart status",
+         {{"revision", "1.20"}},
+         "update --yes --restart-status",
+         3010},
+        {"nothing to do, restart status",
+         {{"revision", "1.30"}},
+         "update --yes --restart-status",
+         3},
+        {"update without --yes", {{"revision", "1.20"}}, "update", 2},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string drive = testsupport::WriteSimProfile(folder, "drive.json", row.profile);
+        EXPECT_EQ(RunAndWait(VELM_CONSOLE_PROGRAM, std::string(row.arguments) + " --drive \"" +
+                                                       drive + "\" --file \"" + file + "\""),
+                  row.status);
     }
 }
 
