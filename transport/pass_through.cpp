@@ -15,6 +15,8 @@ namespace {
 
 // Bytes of g_InquiryData that the last INQUIRY's own answer filled; 0 after a failure.
 std::size_t s_inquiryAnswerLength = 0;
+// The data length the last command asked for; the block's own field holds the count moved after it.
+platform::ULONG s_requestedLength = 0;
 
 constexpr platform::UCHAR OP_TEST_UNIT_READY = 0x00;
 constexpr platform::UCHAR OP_INQUIRY = 0x12;
@@ -52,6 +54,7 @@ platform::SCSI_PASS_THROUGH_DIRECT& PrepareBlock(platform::UCHAR operationCode,
     spt.SenseInfoLength = SENSE_WANTED;
     spt.DataIn = dataIn;
     spt.DataTransferLength = transferLength;
+    s_requestedLength = transferLength;
     spt.TimeOutValue = timeoutSeconds;
     spt.DataBuffer = dataReference;
     spt.Cdb[0] = operationCode;
@@ -136,4 +139,8 @@ int WriteBuffer(int bufferId, int mode, unsigned int offset, unsigned int length
                 void* dataBuffer) {
     return SendBufferCommand(OP_WRITE_BUFFER, platform::SCSI_IOCTL_DATA_OUT, bufferId, mode, offset,
                              length, dataBuffer);
+}
+
+bool LastTransferFellShort() {
+    return g_PassThroughBlock.Spt.DataTransferLength < s_requestedLength;
 }

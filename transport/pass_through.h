@@ -36,3 +36,6 @@ int TestUnitReady();
 // CMD_RESULT_CHECK_CONDITION and no sense, as a failed call would.
 int ReadBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
 int WriteBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
+// True when the last command's data phase moved fewer bytes than it asked for, by the count the
+// platform wrote back. A platform that keeps no count writes the whole length back: trusted.
+bool LastTransferFellShort();

@@ -54,6 +54,18 @@ int SendModeSwitch() {
         } else {
             ReportSenseError(SenseReportVariant::WriteBuffer);
         }
+        return result;
     }
-    return result;
+    // A block taken only in part switched nothing the update can rely on.
+    return DriveTookWholeBlock() ? CMD_RESULT_GOOD : CMD_RESULT_CHECK_CONDITION;
+}
+
+bool DriveTookWholeBlock() {
+    if (!LastTransferFellShort()) {
+        return true;
+    }
+    DecideStop(UpdateReason::Transfer);
+    g_pMainDlg->ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
+                              IDS_LOG_TRANSFER_ERROR, platform::MB_OK);
+    return false;
 }

@@ -180,6 +180,11 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
             CloseHandle(file);
             return 0;
         }
+        // A piece taken in part is a hole too; sending it again would not say what the drive kept.
+        if (!DriveTookWholeBlock()) {
+            CloseHandle(file);
+            return 0;
+        }
         if (advancesProgress) {
             m_ctlProgress.SendMessage(PBM_DELTAPOS, PROGRESS_PER_PIECE, 0);
         }

@@ -10,3 +10,6 @@ int ReadKernelState();
 bool IsSecondaryVendorBlank();
 int SendModeSwitch();
 void ReportSenseError(SenseReportVariant variant);
+// After a WRITE BUFFER that succeeded: false, with the transfer error reported, when the drive
+// took only part of the block (the rest would be a hole in what it keeps).
+bool DriveTookWholeBlock();

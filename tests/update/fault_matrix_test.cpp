@@ -185,6 +185,19 @@ void ExpectTrustworthyEnd(const UpdateRun& run, const testsupport::TempFolder& f
     }
 }
 
+// A WRITE BUFFER that the drive took only in part ends the update at once with the transfer error:
+// no later WRITE BUFFER, not even the same one again.
+void ExpectStopAtPartialWrite(const UpdateRun& run, const CleanCommand& command) {
+    int writes = 0;
+    for (const nlohmann::json& event : run.trace) {
+        if (event.value("ev", "") == "cmd" && event.value("cdb", "").starts_with("3b")) {
+            ++writes;
+        }
+    }
+    EXPECT_EQ(writes, command.skip + 1) << "the update wrote on after a block taken in part";
+    EXPECT_TRUE(run.FinalLog().ends_with(CatalogText(134))) << run.FinalLog();
+}
+
 // Runs one update as velmtool would: the platform started on the folder's drive E: and the
 // virtual clock, the main dialog shown, a person who presses Start, confirms, waits for the worker
 // and closes the dialog; then the platform stopped, which closes the device trace.
@@ -295,6 +308,9 @@ TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
         faulted.profile["faults"] = nlohmann::json::array({FaultRule(commands[i], kind)});
         const UpdateRun run = RunInProcess(folder, faulted, files);
         ExpectTrustworthyEnd(run, folder, faulted.profile);
+        if (kind.fail.is_null() && commands[i].rule == "write_buffer") {
+            ExpectStopAtPartialWrite(run, commands[i]);
+        }
     }
 }
 

@@ -207,8 +207,8 @@ struct UpdateRun {
         return found;
     }
 
-    // Every successful image write carries the bytes of its file at its offset; every mode switch
-    // begins with the signature.
+    // Every successful image write carries the bytes of its file at its offset (the first of them
+    // where the drive took only part of the piece); every mode switch begins with the signature.
     // Files are told apart by the naming scheme's sixth character: '1' normal, '0' kernel.
     void ExpectPiecesFromFiles() const {
         std::string normalName;
@@ -236,7 +236,7 @@ struct UpdateRun {
             const std::vector<std::uint8_t>& bytes = files.at(name);
             const std::size_t offset = (cdb[3] << 16) | (cdb[4] << 8) | cdb[5];
             ASSERT_LE(offset + kPiece, bytes.size()) << event.dump();
-            EXPECT_EQ(event.value("crc32", std::string()), Crc32Hex(&bytes[offset], kPiece))
+            EXPECT_TRUE(MovedBytesMatch(event.value("crc32", std::string()), &bytes[offset]))
                 << name << " piece at " << offset;
         }
     }
@@ -253,6 +253,23 @@ struct UpdateRun {
     }
 
   private:
+    // Whether crc is that of the piece's bytes, or of its first bytes where the drive took only
+    // part of the piece.
+    static bool MovedBytesMatch(const std::string& crc, const std::uint8_t* piece) {
+        if (crc == Crc32Hex(piece, kPiece)) {
+            return true;
+        }
+        const unsigned long wanted = std::stoul(crc, nullptr, 16);
+        uLong running = crc32(0L, Z_NULL, 0);
+        for (std::size_t length = 1; length < kPiece; ++length) {
+            running = crc32(running, piece + length - 1, 1);
+            if (running == wanted) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string LastText(int id) const {
         const std::string prefix = "text " + std::to_string(id) + " ";
         std::string text;
@@ -374,7 +391,8 @@ inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup
         options.drives = "E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile);
     }
     if (!setup.secondProfile.is_null()) {
-        options.drives += ",F=" + testsupport::WriteSimProfile(folder, "f.json", setup.secondProfile);
+        options.drives +=
+            ",F=" + testsupport::WriteSimProfile(folder, "f.json", setup.secondProfile);
     }
     const std::filesystem::path tracePath = folder.Path() / "trace.jsonl";
     options.environment = setup.environment;

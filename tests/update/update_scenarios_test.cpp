@@ -373,6 +373,24 @@ const std::vector<Scenario> kScenarios = {
       {5, 10, 20, 22, 24, 26, 28},
       {"Update stopped|Unexpected error  (asc 03-0c-00)"},
       ""}},
+    // A piece or a mode-switch block that the drive took only in part, though its status says
+    // good, stops with the transfer error: the drive would keep a hole, and is not asked again.
+    {"PieceTakenInPartStops",
+     RunSetup().Profile(
+         {{"faults", Faults({Fault("write_buffer", {{"buffer", 0xF0},
+                                                    {"offset", 0x20000},
+                                                    {"count", 1},
+                                                    {"fail", {{"short", 8192}}}})})}}),
+     Lines({kReady, kChecks, {"read f1", "t 3000", "write f0 00000..20000"}, kClosing}),
+     {{118, 119, 121, 134}, {5, 10, 20, 22, 24, 26, 28}, {kTransferBox}, ""}},
+    {"ModeSwitchTakenInPartStops",
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "},
+                   {"faults", Faults({Fault("write_buffer",
+                                            {{"buffer", 0xFF}, {"fail", {{"short", 64}}}})})}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady, kChecks, {"read f1", "switch"}, kClosing}),
+     {{118, 134}, {5}, {kTransferBox}, ""}},
     {"KernelPieceFailsWithOtherSense",
      RunSetup()
          .Profile({{"revision", "1.28"},
