@@ -29,6 +29,24 @@ bool ReadClock(std::string& error) {
     return false;
 }
 
+// The virtual clock takes no time over the restart waits: a real drive would be written without
+// them, so no real drive may be mapped while it runs.
+bool ClockFitsDrives(const devices::DriveMap& map, std::string& error) {
+    if (GetClockKind() != ClockKind::Virtual) {
+        return true;
+    }
+    for (std::size_t index = 0; index < map.targets.size(); ++index) {
+        if (map.targets[index] && map.targets[index]->IsRealDrive()) {
+            error =
+                std::string("VELM_CLOCK: virtual time is for simulated drives only, and drive ") +
+                static_cast<char>('A' + index) +
+                " is a real one (unset VELM_CLOCK or set it to real)";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Start(std::string& error, const char* drives) {
     StartTerminationRequests();
     if (!ReadClock(error)) {
@@ -38,6 +56,9 @@ bool Start(std::string& error, const char* drives) {
     std::string fault;
     if (!devices::BuildDriveMap(drives, map, fault)) {
         error = fault;
+        return false;
+    }
+    if (!ClockFitsDrives(map, error)) {
         return false;
     }
     const char* trace = std::getenv("VELM_TRACE");

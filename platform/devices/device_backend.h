@@ -32,6 +32,8 @@ class DeviceTarget {
     virtual std::unique_ptr<DeviceHandle> Open(std::uint32_t access) = 0;
     // A line for the user at start when this drive cannot carry every command (empty: none).
     virtual std::string StartupWarning() { return {}; }
+    // Whether a real drive stands behind it, one that needs the real time of its restart waits.
+    virtual bool IsRealDrive() const { return true; }
 };
 
 }  // namespace platform::devices

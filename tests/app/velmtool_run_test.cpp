@@ -35,9 +35,13 @@ class VelmtoolRun : public testing::Test {
     }
     fs::path Folder() const { return fs::canonical(m_folder.Path()); }
     void AddDrive(const std::string& letter, const nlohmann::json& profile) {
-        const std::string target =
-            testsupport::WriteSimProfile(m_folder, "drive_" + letter + ".json", profile);
-        m_drives += (m_drives.empty() ? "" : ",") + letter + "=" + target;
+        m_drives += (m_drives.empty() ? "" : ",") + AddedDrive(letter, profile);
+    }
+    // A drive map item for a simulated drive on letter, its profile written to the folder.
+    std::string AddedDrive(const std::string& letter,
+                           const nlohmann::json& profile = nlohmann::json::object()) {
+        return letter + "=" +
+               testsupport::WriteSimProfile(m_folder, "drive_" + letter + ".json", profile);
     }
 
     TempFolder m_folder{"velmtool_run"};
@@ -232,6 +236,13 @@ TEST_F(VelmtoolRun, BadConfigurationEndsWithOneLineAndStatusTwo) {
          "velmtool: VELM_UI: unknown toolkit 'curses'"},
         {"malformed drive map", {}, "D", "velmtool: VELM_DRIVES"},
         {"unknown clock", {{"VELM_CLOCK", "sundial"}}, "", "velmtool: VELM_CLOCK"},
+        // Virtual waits would skip a real drive's restart waits; a simulated drive beside it
+        // changes nothing.
+        {"virtual clock with a real drive",
+         {},
+         "D=" + m_folder.Write("sr0", "").string() + "," + AddedDrive("E"),
+         "velmtool: VELM_CLOCK: virtual time is for simulated drives only, and drive D is a real "
+         "one"},
     };
     for (const BadConfigurationCase& row : cases) {
         SCOPED_TRACE(row.name);

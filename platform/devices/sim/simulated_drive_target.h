@@ -17,6 +17,7 @@ class SimulatedDriveTarget : public DeviceTarget {
   public:
     explicit SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive);
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override;
+    bool IsRealDrive() const override { return false; }
 
     // The drive's command log, oldest first; safe while another thread sends commands.
     std::vector<simdrive::CommandRecord> CommandLog() const;
