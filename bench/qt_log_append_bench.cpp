@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/qt/log_view.h"
-#include "platform/qt/shared_text.h"
+#include "platform/window/shared_text.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void BM_LogAppendAfterLines(benchmark::State& state) {
     platform::qt::LogView view(nullptr);
     view.resize(400, 200);
     view.show();
-    platform::qt::SharedTextWriter handOver;
+    platform::SharedTextWriter handOver;
     std::string log;
     int line = 1;
     for (; line < state.range(0); ++line) {

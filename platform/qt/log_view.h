@@ -5,7 +5,7 @@
 
 #include <QPlainTextEdit>
 
-#include "platform/qt/shared_text.h"
+#include "platform/window/shared_text.h"
 
 namespace platform::qt {
 

@@ -4,8 +4,10 @@
 // names. Files here include this header, never <windows.h> directly.
 
 // clang-format off
+#include "platform/window/toolkit_dialog.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_snapshot.h"
+#include "platform/window/window_thread_backend.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>

@@ -14,10 +14,10 @@
 
 namespace {
 
+using platform::SharedText;
+using platform::SharedTextWriter;
 using platform::qt::DisplayText;
 using platform::qt::LogView;
-using platform::qt::SharedText;
-using platform::qt::SharedTextWriter;
 
 TEST(DisplayTextTest, LineBreaksAndBytesThatAreNotUtf8) {
     struct Case {

@@ -29,7 +29,7 @@ TEST(QtBackendTest, LogReadsAsTheToolkitsTextAfterEveryChange) {
         dialog.DoModal();
         open = nullptr;
     });
-    platform::qt::DialogWindow* window = session.WaitForDialog(testsupport::kSmallDialogLayout);
+    platform::qt::QtDialog* window = session.WaitForDialog(testsupport::kSmallDialogLayout);
     ASSERT_NE(window, nullptr);
     auto* log = qobject_cast<QPlainTextEdit*>(window->ControlById(testsupport::kSmallLogEdit));
     ASSERT_NE(log, nullptr);

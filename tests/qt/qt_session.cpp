@@ -10,12 +10,30 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/qt/qt_backend.h"
 #include "platform/window/ui_thread.h"
 
 namespace qttest {
 
+// The Qt backend with what a test reaches for: its open dialogs, and a user-interface thread
+// started by the test.
+class SessionBackend : public platform::qt::QtWindowBackend {
+  public:
+    using QtWindowBackend::StartUiThread;
+
+    platform::qt::QtDialog* FindLayout(int layoutId) {
+        const auto& dialogs = Dialogs().OldestFirst();
+        for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog) {
+            if ((*dialog)->LayoutId() == layoutId) {
+                return static_cast<platform::qt::QtDialog*>(dialog->get());
+            }
+        }
+        return nullptr;
+    }
+};
+
 QtSession::QtSession() {
-    auto backend = std::make_unique<platform::qt::QtWindowBackend>();
+    auto backend = std::make_unique<SessionBackend>();
     m_backend = backend.get();
     platform::SetWindowBackend(std::move(backend));
 }
@@ -29,7 +47,6 @@ QtSession::~QtSession() {
         }
         m_uiThread.join();
     }
-    Windows().CloseAll();
     platform::SetWindowBackend(nullptr);
 }
 
@@ -53,7 +70,7 @@ bool QtSession::CloseEverything() {
             if (!widget->isVisible()) {
                 continue;
             }
-            if (dynamic_cast<platform::qt::DialogWindow*>(widget) != nullptr) {
+            if (dynamic_cast<platform::qt::QtDialog*>(widget) != nullptr) {
                 widget->close();
             } else if (auto* other = qobject_cast<QDialog*>(widget)) {
                 other->reject();  // a message box or a file dialog
@@ -63,10 +80,14 @@ bool QtSession::CloseEverything() {
     });
 }
 
-platform::qt::DialogWindow* QtSession::WaitForDialog(int layoutId) {
-    platform::qt::DialogWindow* found = nullptr;
+platform::qt::QtDialog* QtSession::FindLayout(int layoutId) {
+    return m_backend->FindLayout(layoutId);
+}
+
+platform::qt::QtDialog* QtSession::WaitForDialog(int layoutId) {
+    platform::qt::QtDialog* found = nullptr;
     WaitFor([&] {
-        found = Windows().FindLayout(layoutId);
+        found = FindLayout(layoutId);
         return found != nullptr && found->isVisible();
     });
     return found != nullptr && found->isVisible() ? found : nullptr;

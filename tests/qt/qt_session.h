@@ -9,9 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_dialog.h"
 
 namespace qttest {
+
+class SessionBackend;
 
 constexpr int kWaitMs = 60000;
 
@@ -32,16 +34,17 @@ class QtSession {
     // thread has returned; false on time-out.
     bool CloseEverything();
 
-    platform::qt::QtWindows& Windows() { return m_backend->Windows(); }
+    // The newest open dialog of a layout, or null.
+    platform::qt::QtDialog* FindLayout(int layoutId);
     // The newest dialog of a layout once it is shown, or null after a time-out.
-    platform::qt::DialogWindow* WaitForDialog(int layoutId);
+    platform::qt::QtDialog* WaitForDialog(int layoutId);
     // The message box shown now, once there is one; null after a time-out.
     QMessageBox* WaitForMessageBox();
     // Returns once the user-interface thread has handled everything queued for it so far.
     bool Sync();
 
   private:
-    platform::qt::QtWindowBackend* m_backend;
+    SessionBackend* m_backend;
     std::thread m_uiThread;
     bool m_finished = true;
 };

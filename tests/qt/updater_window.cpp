@@ -12,8 +12,8 @@
 
 namespace qttest {
 
-platform::qt::DialogWindow* UpdaterWindowTest::Open(const Language& language,
-                                                    const nlohmann::json& profile) {
+platform::qt::QtDialog* UpdaterWindowTest::Open(const Language& language,
+                                                const nlohmann::json& profile) {
     for (const char* name : {"LC_MESSAGES", "LC_CTYPE", "LANG"}) {
         m_env.Set(name, std::nullopt);
     }

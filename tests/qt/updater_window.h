@@ -36,8 +36,8 @@ class UpdaterWindowTest : public testing::Test {
 
     // Sets the scene and opens the main dialog; profile is drive E's (null: no drive at all).
     // Returns the dialog's window, or null when it did not open.
-    platform::qt::DialogWindow* Open(const Language& language,
-                                     const nlohmann::json& profile = nlohmann::json::object());
+    platform::qt::QtDialog* Open(const Language& language,
+                                 const nlohmann::json& profile = nlohmann::json::object());
     QtSession& Session() { return *m_session; }
 
     template <class Widget = QWidget>
@@ -49,7 +49,7 @@ class UpdaterWindowTest : public testing::Test {
     // The catalog text of id in the language the dialog opened in.
     std::string Catalog(int id) const;
 
-    platform::qt::DialogWindow* m_dialog = nullptr;
+    platform::qt::QtDialog* m_dialog = nullptr;
 
   private:
     testsupport::ScopedEnv m_env;

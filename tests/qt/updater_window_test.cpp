@@ -24,8 +24,8 @@
 namespace {
 
 using platform::PixelRect;
-using platform::qt::DialogWindow;
 using platform::qt::DisplayText;
+using platform::qt::QtDialog;
 using qttest::kEnglish;
 using qttest::kJapanese;
 using qttest::Language;
@@ -50,7 +50,7 @@ std::string LanguageName(const testing::TestParamInfo<Language>& info) {
 }
 
 // The widget of a layout row: controls by id, static texts by their place among the controls.
-QWidget* WidgetOfRow(DialogWindow* dialog, const platform::ControlTemplate& row, int index) {
+QWidget* WidgetOfRow(QtDialog* dialog, const platform::ControlTemplate& row, int index) {
     if (row.id != platform::IDC_STATIC) {
         return dialog->ControlById(row.id);
     }
@@ -58,7 +58,7 @@ QWidget* WidgetOfRow(DialogWindow* dialog, const platform::ControlTemplate& row,
 }
 
 TEST_P(MainDialogTest, EveryControlWhereItsDialogUnitsPutIt) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     const platform::DialogTemplate* layout = platform::FindDialogTemplate(102);
     ASSERT_NE(layout, nullptr);
@@ -99,7 +99,7 @@ TEST_P(MainDialogTest, EveryControlWhereItsDialogUnitsPutIt) {
 }
 
 TEST_P(MainDialogTest, WindowCaptionFlagsAndIcons) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("velmtool"));
     const Qt::WindowFlags flags = dialog->windowFlags();
@@ -114,7 +114,7 @@ TEST_P(MainDialogTest, WindowCaptionFlagsAndIcons) {
 }
 
 TEST_P(MainDialogTest, MinimiseAndRestoreReachTheToolkit) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     const platform::HWND handle = dialog->Handle();
     dialog->showMinimized();
@@ -124,7 +124,7 @@ TEST_P(MainDialogTest, MinimiseAndRestoreReachTheToolkit) {
 }
 
 TEST_P(MainDialogTest, TabOrderIsLayoutOrderAndStartIsDefaultWithFocus) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     auto* start = Control<QPushButton>(kStart);
@@ -151,7 +151,7 @@ TEST_P(MainDialogTest, TabOrderIsLayoutOrderAndStartIsDefaultWithFocus) {
 }
 
 TEST_P(MainDialogTest, WholeUpdateDrivenThroughTheWindow) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     auto* start = Control<QPushButton>(kStart);
     auto* log = Control<QPlainTextEdit>(kLog);
@@ -197,7 +197,7 @@ TEST_P(MainDialogTest, WholeUpdateDrivenThroughTheWindow) {
 // A disc in the drive: the worker's box holds the update until the person answers it, and
 // meanwhile neither the window's close command nor Escape closes the dialog.
 TEST_P(MainDialogTest, WorkerBoxHoldsTheUpdateAndTheCloseCommandIsRefused) {
-    DialogWindow* dialog = Open(GetParam(), {{"disc", "loaded"}});
+    QtDialog* dialog = Open(GetParam(), {{"disc", "loaded"}});
     ASSERT_NE(dialog, nullptr);
     auto* log = Control<QPlainTextEdit>(kLog);
     QTest::mouseClick(Control<QPushButton>(kStart), Qt::LeftButton);
@@ -234,7 +234,7 @@ TEST_P(MainDialogTest, WorkerBoxHoldsTheUpdateAndTheCloseCommandIsRefused) {
 }
 
 TEST_P(MainDialogTest, AboutItemOnAltSpaceAndInTheContextMenu) {
-    DialogWindow* dialog = Open(GetParam());
+    QtDialog* dialog = Open(GetParam());
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     const QString item = DisplayText(Catalog(101));
@@ -274,7 +274,7 @@ TEST_P(MainDialogTest, AboutItemOnAltSpaceAndInTheContextMenu) {
     ASSERT_NE(about, nullptr);
     about->trigger();
 
-    DialogWindow* box = Session().WaitForDialog(100);
+    QtDialog* box = Session().WaitForDialog(100);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
     EXPECT_EQ(box->parentWidget(), dialog);
@@ -287,7 +287,7 @@ TEST_P(MainDialogTest, AboutItemOnAltSpaceAndInTheContextMenu) {
     EXPECT_TRUE(SaveScreenshot(box, std::string("about_") + GetParam().name));
 
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return Session().Windows().FindLayout(100) == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return Session().FindLayout(100) == nullptr; }));
     EXPECT_TRUE(dialog->isVisible());
     QTest::mouseClick(Control<QPushButton>(kClose), Qt::LeftButton);
     EXPECT_TRUE(Session().WaitFinished());

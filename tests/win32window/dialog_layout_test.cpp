@@ -7,15 +7,15 @@
 #include <string>
 
 #include "platform/win32/wide_text.h"
-#include "platform/win32window/dialog_window.h"
+#include "platform/win32window/win32_dialog.h"
 #include "resources/dialog_layouts.h"
 #include "resources/icon_data.h"
 
 namespace {
 
 using platform::ControlClass;
-using platform::win32::DialogWindow;
 using platform::win32::WideForDisplay;
+using platform::win32::Win32Dialog;
 
 const wchar_t* ClassOf(ControlClass controlClass) {
     switch (controlClass) {
@@ -109,7 +109,7 @@ class DialogLayout : public testing::TestWithParam<const platform::DialogTemplat
 
 TEST_P(DialogLayout, ControlsWhereTheirDialogUnitsPutThem) {
     const platform::DialogTemplate& layout = *GetParam();
-    DialogWindow window(SnapshotOfLayout(layout), nullptr);
+    Win32Dialog window(SnapshotOfLayout(layout), nullptr);
     HWND dialog = window.Window();
     ASSERT_NE(dialog, nullptr) << Name(layout);
 
@@ -175,7 +175,7 @@ TEST_P(DialogLayout, ControlsWhereTheirDialogUnitsPutThem) {
 // system's.
 TEST_P(DialogLayout, IconsAndSystemMenuItems) {
     const platform::DialogTemplate& layout = *GetParam();
-    DialogWindow window(SnapshotOfLayout(layout), nullptr);
+    Win32Dialog window(SnapshotOfLayout(layout), nullptr);
     HWND dialog = window.Window();
     ASSERT_NE(dialog, nullptr) << Name(layout);
 

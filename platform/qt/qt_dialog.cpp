@@ -1,4 +1,4 @@
-#include "platform/qt/dialog_window.h"
+#include "platform/qt/qt_dialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,7 +16,6 @@
 #include "platform/qt/display_text.h"
 #include "platform/qt/ico_icon.h"
 #include "platform/qt/log_view.h"
-#include "platform/window/ui_thread.h"
 #include "platform/window/window_backend.h"
 
 namespace platform::qt {
@@ -68,14 +67,8 @@ bool IsIconStatic(const ControlSnapshot& control) {
 
 }  // namespace
 
-void PostInput(std::function<void()> input) {
-    ui::Post(std::move(input));
-}
-
-DialogWindow::DialogWindow(const DialogSnapshot& snapshot, QWidget* owner)
-    : QDialog(owner, FlagsOf(snapshot.layout, owner != nullptr)),
-      m_handle(snapshot.handle),
-      m_layoutId(snapshot.id) {
+QtDialog::QtDialog(const DialogSnapshot& snapshot, QWidget* owner)
+    : QDialog(owner, FlagsOf(snapshot.layout, owner != nullptr)), ToolkitDialog(snapshot) {
     setObjectName(QStringLiteral("dialog%1").arg(snapshot.id));
     setWindowTitle(DisplayText(snapshot.caption));
     if (owner != nullptr) {
@@ -100,7 +93,7 @@ DialogWindow::DialogWindow(const DialogSnapshot& snapshot, QWidget* owner)
             [this] { PopupSystemMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
-void DialogWindow::Build(const ControlSnapshot& control, std::vector<QWidget*>& tabStops) {
+void QtDialog::Build(const ControlSnapshot& control, std::vector<QWidget*>& tabStops) {
     const HWND handle = control.handle;
     const ControlTemplate* row = control.layout;
     const PixelRect rect =
@@ -199,17 +192,21 @@ void DialogWindow::Build(const ControlSnapshot& control, std::vector<QWidget*>& 
     }
 }
 
-QWidget* DialogWindow::Control(HWND handle) const {
+QWidget* QtDialog::Control(HWND handle) const {
     const auto found = m_controls.find(handle);
     return found != m_controls.end() ? found->second.widget : nullptr;
 }
 
-QWidget* DialogWindow::ControlById(int id) const {
+bool QtDialog::Holds(HWND handle) const {
+    return handle == Handle() || Control(handle) != nullptr;
+}
+
+QWidget* QtDialog::ControlById(int id) const {
     const auto found = m_byId.find(id);
     return found != m_byId.end() ? found->second : nullptr;
 }
 
-void DialogWindow::Open() {
+void QtDialog::Open() {
     show();
     activateWindow();
     const auto first = std::find_if(m_tabStops.begin(), m_tabStops.end(),
@@ -219,8 +216,8 @@ void DialogWindow::Open() {
     }
 }
 
-void DialogWindow::SetText(HWND handle, const SharedText& text) {
-    if (handle == m_handle) {
+void QtDialog::SetText(HWND handle, const SharedText& text) {
+    if (handle == Handle()) {
         setWindowTitle(DisplayText(text.View()));
         return;
     }
@@ -247,15 +244,15 @@ void DialogWindow::SetText(HWND handle, const SharedText& text) {
     }
 }
 
-void DialogWindow::SetEnabled(HWND handle, bool enabled) {
-    if (handle == m_handle) {
+void QtDialog::SetEnabled(HWND handle, bool enabled) {
+    if (handle == Handle()) {
         setEnabled(enabled);
     } else if (QWidget* widget = Control(handle)) {
         widget->setEnabled(enabled);
     }
 }
 
-void DialogWindow::SetList(const ControlSnapshot& combo) {
+void QtDialog::SetList(const ControlSnapshot& combo) {
     auto* box = qobject_cast<QComboBox*>(Control(combo.handle));
     if (box == nullptr) {
         return;
@@ -279,7 +276,7 @@ void DialogWindow::SetList(const ControlSnapshot& combo) {
     }
 }
 
-void DialogWindow::SetProgress(const ControlSnapshot& progress) {
+void QtDialog::SetProgress(const ControlSnapshot& progress) {
     auto* bar = qobject_cast<QProgressBar*>(Control(progress.handle));
     if (bar == nullptr) {
         return;
@@ -289,12 +286,11 @@ void DialogWindow::SetProgress(const ControlSnapshot& progress) {
     bar->setValue(progress.position);
 }
 
-void DialogWindow::AddMenuItem(const MenuItem& item) {
+void QtDialog::AddMenuItem(const MenuItem& item) {
     m_menu.push_back(item);
 }
 
-void DialogWindow::SetIcons(std::span<const unsigned char> big,
-                            std::span<const unsigned char> small) {
+void QtDialog::SetIcons(std::span<const unsigned char> big, std::span<const unsigned char> small) {
     QIcon icon = IconFromIco(big);
     for (const QSize& size : IconFromIco(small).availableSizes()) {
         if (!icon.availableSizes().contains(size)) {
@@ -304,13 +300,13 @@ void DialogWindow::SetIcons(std::span<const unsigned char> big,
     setWindowIcon(icon);
 }
 
-void DialogWindow::PopupSystemMenu(const QPoint& where) {
+void QtDialog::PopupSystemMenu(const QPoint& where) {
     if (m_menu.empty()) {
         return;
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const HWND dialog = m_handle;
+    const HWND dialog = Handle();
     for (const MenuItem& item : m_menu) {
         if (item.command == 0 && item.text.empty()) {
             menu->addSeparator();
@@ -325,30 +321,30 @@ void DialogWindow::PopupSystemMenu(const QPoint& where) {
 }
 
 // The dialog ends only when the toolkit says so; the keys and the frame send commands instead.
-void DialogWindow::accept() {}
+void QtDialog::accept() {}
 
-void DialogWindow::reject() {
-    const HWND dialog = m_handle;
+void QtDialog::reject() {
+    const HWND dialog = Handle();
     PostInput([dialog] { SendCancelCommand(dialog); });
 }
 
-void DialogWindow::closeEvent(QCloseEvent* event) {
+void QtDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
-    const HWND dialog = m_handle;
+    const HWND dialog = Handle();
     PostInput([dialog] { SendSystemCommand(dialog, SC_CLOSE); });
 }
 
 // The dialog paints itself differently while minimised, so the toolkit must know.
-void DialogWindow::changeEvent(QEvent* event) {
+void QtDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
-        const HWND dialog = m_handle;
+        const HWND dialog = Handle();
         const bool minimized = isMinimized();
         PostInput([dialog, minimized] { SetMinimized(dialog, minimized); });
     }
     QDialog::changeEvent(event);
 }
 
-void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+void QtDialog::contextMenuEvent(QContextMenuEvent* event) {
     PopupSystemMenu(event->globalPos());
     event->accept();
 }

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/shared_text.h"
 #include "platform/window/dialog_units.h"
-#include "platform/window/window_snapshot.h"
+#include "platform/window/toolkit_dialog.h"
 
 class QContextMenuEvent;
 class QCloseEvent;
@@ -19,32 +18,25 @@ class QEvent;
 
 namespace platform::qt {
 
-// Carries the person's input over to the user-interface thread; input made while none runs is
-// dropped (no window is there to take it).
-void PostInput(std::function<void()> input);
-
-class DialogWindow : public QDialog {
+class QtDialog : public QDialog, public ToolkitDialog {
   public:
     // owner: the Qt window of the dialog below this one, or null for a top-level window.
-    DialogWindow(const DialogSnapshot& snapshot, QWidget* owner);
+    QtDialog(const DialogSnapshot& snapshot, QWidget* owner);
 
-    HWND Handle() const { return m_handle; }
-    int LayoutId() const { return m_layoutId; }
     BaseUnits Units() const { return m_units; }
     // The widget of a control (by handle or by id), or null.
     QWidget* Control(HWND handle) const;
     QWidget* ControlById(int id) const;
 
-    // Makes the window visible and gives the focus to the first tab stop that can take it.
-    void Open();
-    // The toolkit's changes. A handle that is neither the dialog nor one of its controls is
-    // ignored.
-    void SetText(HWND handle, const SharedText& text);
-    void SetEnabled(HWND handle, bool enabled);
-    void SetList(const ControlSnapshot& combo);
-    void SetProgress(const ControlSnapshot& progress);
-    void AddMenuItem(const MenuItem& item);
-    void SetIcons(std::span<const unsigned char> big, std::span<const unsigned char> small);
+    bool Holds(HWND handle) const override;
+    void Open() override;
+    void SetText(HWND handle, const SharedText& text) override;
+    void SetEnabled(HWND handle, bool enabled) override;
+    void SetList(const ControlSnapshot& combo) override;
+    void SetProgress(const ControlSnapshot& progress) override;
+    void AddMenuItem(const MenuItem& item) override;
+    void SetIcons(std::span<const unsigned char> big,
+                  std::span<const unsigned char> small) override;
     // The system menu's items as a popup at a global position (a context menu, Alt+Space).
     void PopupSystemMenu(const QPoint& where);
 
@@ -64,8 +56,6 @@ class DialogWindow : public QDialog {
 
     void Build(const ControlSnapshot& control, std::vector<QWidget*>& tabStops);
 
-    HWND m_handle;
-    int m_layoutId;
     BaseUnits m_units;
     std::map<HWND, ControlEntry> m_controls;
     std::map<int, QWidget*> m_byId;

@@ -2,7 +2,7 @@
 // One dialog of the toolkit as a real Win32 dialog, made from its layout as a dialog template,
 // kept up to date from the toolkit's notifications, with the person's input handed back to the
 // user-interface thread. One dialog procedure serves every dialog: it finds its object through
-// the window's user data. Windows' thread.
+// the window's user data. The windows' thread.
 
 #include <map>
 #include <span>
@@ -13,31 +13,25 @@
 
 namespace platform::win32 {
 
-class DialogWindow {
+class Win32Dialog : public ToolkitDialog {
   public:
     // owner: the window of the dialog below this one (disabled while this one is open), or null.
-    DialogWindow(const DialogSnapshot& snapshot, HWND owner);
+    Win32Dialog(const DialogSnapshot& snapshot, HWND owner);
     // Destroys the window and gives its owner back the input.
-    ~DialogWindow();
-    DialogWindow(const DialogWindow&) = delete;
-    DialogWindow& operator=(const DialogWindow&) = delete;
+    ~Win32Dialog() override;
 
     // Null when Windows could not make the dialog.
     HWND Window() const { return m_window; }
-    platform::HWND Handle() const { return m_handle; }
-    // True for the dialog's handle and its controls'.
-    bool Holds(platform::HWND handle) const;
 
-    // Shows the window and gives the focus to its first tab stop.
-    void Open();
-    // The toolkit's changes; a handle that is neither the dialog nor one of its controls is
-    // ignored.
-    void SetText(platform::HWND handle, const std::string& text);
-    void SetEnabled(platform::HWND handle, bool enabled);
-    void SetList(const ControlSnapshot& combo);
-    void SetProgress(const ControlSnapshot& progress);
-    void AddMenuItem(const MenuItem& item);
-    void SetIcons(std::span<const unsigned char> big, std::span<const unsigned char> small);
+    bool Holds(platform::HWND handle) const override;
+    void Open() override;
+    void SetText(platform::HWND handle, const SharedText& text) override;
+    void SetEnabled(platform::HWND handle, bool enabled) override;
+    void SetList(const ControlSnapshot& combo) override;
+    void SetProgress(const ControlSnapshot& progress) override;
+    void AddMenuItem(const MenuItem& item) override;
+    void SetIcons(std::span<const unsigned char> big,
+                  std::span<const unsigned char> small) override;
 
   private:
     struct Control {
@@ -52,7 +46,6 @@ class DialogWindow {
     void BindControls(const DialogSnapshot& snapshot);
     HWND WindowOf(platform::HWND handle) const;
 
-    platform::HWND m_handle;
     HWND m_owner;
     HWND m_window = nullptr;
     std::map<platform::HWND, Control> m_controls;

@@ -1,13 +1,14 @@
 #pragma once
-// Texts handed from the user-interface thread to the Qt thread. A growing log is not copied whole
-// for each new line: its bytes live in a buffer that is only ever written past the end of what was
-// handed over, so every text handed over stays as it was while the writer adds to the buffer.
+// Texts handed from the user-interface thread to a toolkit's window thread. A growing log is not
+// copied whole for each new line: its bytes live in a buffer that is only ever written past the end
+// of what was handed over, so every text handed over stays as it was while the writer adds to the
+// buffer.
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform {
 
 // A text as handed over: never changes, cheap to copy, readable on any thread.
 class SharedText {
@@ -32,7 +33,7 @@ class SharedTextWriter {
   public:
     // text as a SharedText. When text extends the text handed over last, only its new bytes are
     // written, after the old ones in the same buffer while it has room: then the result views the
-    // same bytes as the last one, and the Qt thread need not compare them.
+    // same bytes as the last one, and the window thread need not compare them.
     SharedText Next(std::string_view text);
 
   private:
@@ -41,4 +42,4 @@ class SharedTextWriter {
     std::size_t m_size = 0;
 };
 
-}  // namespace platform::qt
+}  // namespace platform

@@ -53,10 +53,8 @@ TEST(DialogUnitsTest, BaseUnitsFromTheLettersWidthAndFontHeight) {
 TEST(DialogUnitsTest, PositionAndSizeConvertApart) {
     // The English drive list at 5,22 235x80 with 6 x 13 base units: the right edge is
     // 8 + 353 = 361, not MulDiv(240, 6, 4) = 360.
-    EXPECT_EQ(platform::ToPixels(5, 22, 235, 80, BaseUnits{6, 13}),
-              (PixelRect{8, 36, 353, 130}));
-    EXPECT_EQ(platform::ToPixels(0, 0, 251, 259, BaseUnits{7, 15}),
-              (PixelRect{0, 0, 439, 486}));
+    EXPECT_EQ(platform::ToPixels(5, 22, 235, 80, BaseUnits{6, 13}), (PixelRect{8, 36, 353, 130}));
+    EXPECT_EQ(platform::ToPixels(0, 0, 251, 259, BaseUnits{7, 15}), (PixelRect{0, 0, 439, 486}));
 }
 
 }  // namespace

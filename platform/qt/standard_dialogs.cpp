@@ -1,9 +1,12 @@
-#include "platform/qt/qt_windows.h"
+#include "platform/qt/standard_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/qt/display_text.h"
 
@@ -45,71 +48,9 @@ bool HasWildcard(const std::string& name) {
 
 }  // namespace
 
-QtWindows::QtWindows() = default;
-
-QtWindows::~QtWindows() {
-    CloseAll();
-}
-
-void QtWindows::Create(const DialogSnapshot& dialog) {
-    QWidget* owner = Find(dialog.owner);
-    auto* window = new DialogWindow(dialog, owner);
-    m_dialogs[dialog.handle] = window;
-    m_order.push_back(dialog.handle);
-}
-
-void QtWindows::Open(HWND dialog) {
-    if (DialogWindow* window = Find(dialog); window != nullptr && window->Handle() == dialog) {
-        window->Open();
-    }
-}
-
-void QtWindows::End(HWND dialog) {
-    const auto found = m_dialogs.find(dialog);
-    if (found == m_dialogs.end()) {
-        return;
-    }
-    if (DialogWindow* window = found->second) {
-        window->hide();
-        window->deleteLater();
-    }
-    m_dialogs.erase(found);
-    std::erase(m_order, dialog);
-}
-
-DialogWindow* QtWindows::Find(HWND handle) const {
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    for (const auto& [key, window] : m_dialogs) {
-        if (window && (key == handle || window->Control(handle) != nullptr)) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-DialogWindow* QtWindows::FindLayout(int layoutId) const {
-    for (auto handle = m_order.rbegin(); handle != m_order.rend(); ++handle) {
-        const auto found = m_dialogs.find(*handle);
-        if (found != m_dialogs.end() && found->second && found->second->LayoutId() == layoutId) {
-            return found->second;
-        }
-    }
-    return nullptr;
-}
-
-void QtWindows::CloseAll() {
-    for (auto& [handle, window] : m_dialogs) {
-        delete window.data();
-    }
-    m_dialogs.clear();
-    m_order.clear();
-}
-
-void QtWindows::ShowMessageBox(const MessageBoxRequest& request, MessageBoxAnswer answer) {
+void ShowMessageBox(QWidget* owner, const MessageBoxRequest& request, MessageBoxAnswer answer) {
     const bool offersCancel = (request.type & 0xF) == MB_OKCANCEL;
-    auto* box = new QMessageBox(Find(request.owner));
+    auto* box = new QMessageBox(owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("messagebox"));
     box->setIcon(QMessageBox::NoIcon);
@@ -132,8 +73,8 @@ void QtWindows::ShowMessageBox(const MessageBoxRequest& request, MessageBoxAnswe
     box->open();
 }
 
-void QtWindows::ShowFileDialog(const FileDialogRequest& request, FileDialogAnswer answer) {
-    auto* dialog = new QFileDialog(Find(request.owner), QString(), QDir::currentPath());
+void AskForFile(QWidget* owner, const FileDialogRequest& request, FileDialogAnswer answer) {
+    auto* dialog = new QFileDialog(owner, QString(), QDir::currentPath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("filedialog"));
     // Qt's own dialog, so that the patterns match names without regard to case everywhere.

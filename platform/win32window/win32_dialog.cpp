@@ -1,20 +1,12 @@
-#include "platform/win32window/dialog_window.h"
+#include "platform/win32window/win32_dialog.h"
 
 #include "platform/termination.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32window/dialog_template.h"
 #include "platform/win32window/ico_icon.h"
-#include "platform/window/ui_thread.h"
 
 namespace platform::win32 {
 namespace {
-
-// Carries the person's input over to the user-interface thread; input made while none runs is
-// dropped (no window is there to take it).
-template <class F>
-void HandOver(F input) {
-    ui::Post([input] { input(); });
-}
 
 bool IsIconStatic(WindowKind kind, DWORD style) {
     return kind == WindowKind::Static && (style & 0xF) == SS_ICON;
@@ -32,15 +24,15 @@ constexpr WPARAM kSystemCommands = 0xF000;
 
 }  // namespace
 
-DialogWindow::DialogWindow(const DialogSnapshot& snapshot, HWND owner)
-    : m_handle(snapshot.handle), m_owner(owner) {
+Win32Dialog::Win32Dialog(const DialogSnapshot& snapshot, HWND owner)
+    : ToolkitDialog(snapshot), m_owner(owner) {
     const std::vector<WORD> dialogTemplate = BuildDialogTemplate(snapshot);
     if (dialogTemplate.empty()) {
         return;
     }
     CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
                                reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), owner,
-                               &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+                               &Win32Dialog::Procedure, reinterpret_cast<LPARAM>(this));
     if (m_window == nullptr) {
         return;
     }
@@ -65,7 +57,7 @@ DialogWindow::DialogWindow(const DialogSnapshot& snapshot, HWND owner)
     }
 }
 
-DialogWindow::~DialogWindow() {
+Win32Dialog::~Win32Dialog() {
     if (m_window != nullptr) {
         // The owner first takes the input back, so Windows activates it, not another program.
         if (m_owner != nullptr) {
@@ -80,7 +72,7 @@ DialogWindow::~DialogWindow() {
 }
 
 // The template lists the controls in layout order, and Windows makes them in that order.
-void DialogWindow::BindControls(const DialogSnapshot& snapshot) {
+void Win32Dialog::BindControls(const DialogSnapshot& snapshot) {
     HWND child = GetWindow(m_window, GW_CHILD);
     for (const ControlSnapshot& control : snapshot.controls) {
         if (child == nullptr) {
@@ -92,19 +84,19 @@ void DialogWindow::BindControls(const DialogSnapshot& snapshot) {
     }
 }
 
-bool DialogWindow::Holds(platform::HWND handle) const {
-    return handle == m_handle || m_controls.contains(handle);
+bool Win32Dialog::Holds(platform::HWND handle) const {
+    return handle == Handle() || m_controls.contains(handle);
 }
 
-HWND DialogWindow::WindowOf(platform::HWND handle) const {
-    if (handle == m_handle) {
+HWND Win32Dialog::WindowOf(platform::HWND handle) const {
+    if (handle == Handle()) {
         return m_window;
     }
     const auto found = m_controls.find(handle);
     return found != m_controls.end() ? found->second.window : nullptr;
 }
 
-void DialogWindow::Open() {
+void Win32Dialog::Open() {
     if (m_window == nullptr) {
         return;
     }
@@ -118,7 +110,7 @@ void DialogWindow::Open() {
     }
 }
 
-void DialogWindow::SetText(platform::HWND handle, const std::string& text) {
+void Win32Dialog::SetText(platform::HWND handle, const SharedText& text) {
     HWND window = WindowOf(handle);
     if (window == nullptr) {
         return;
@@ -127,13 +119,13 @@ void DialogWindow::SetText(platform::HWND handle, const std::string& text) {
         found != m_controls.end() && IsIconStatic(found->second.kind, found->second.style)) {
         return;
     }
-    const std::wstring wide = WideForDisplay(text);
+    const std::wstring wide = WideForDisplay(text.View());
     m_applying = true;
     SetWindowTextW(window, wide.c_str());
     m_applying = false;
 }
 
-void DialogWindow::SetEnabled(platform::HWND handle, bool enabled) {
+void Win32Dialog::SetEnabled(platform::HWND handle, bool enabled) {
     if (HWND window = WindowOf(handle)) {
         EnableWindow(window, enabled ? TRUE : FALSE);
     }
@@ -141,7 +133,7 @@ void DialogWindow::SetEnabled(platform::HWND handle, bool enabled) {
 
 // The list shows the toolkit's items at their positions; a list with CBS_SORT does not sort
 // items inserted at a position.
-void DialogWindow::SetList(const ControlSnapshot& combo) {
+void Win32Dialog::SetList(const ControlSnapshot& combo) {
     HWND window = WindowOf(combo.handle);
     if (window == nullptr) {
         return;
@@ -166,7 +158,7 @@ void DialogWindow::SetList(const ControlSnapshot& combo) {
     m_applying = false;
 }
 
-void DialogWindow::SetProgress(const ControlSnapshot& progress) {
+void Win32Dialog::SetProgress(const ControlSnapshot& progress) {
     if (HWND window = WindowOf(progress.handle)) {
         SendMessageW(window, PBM_SETRANGE32, static_cast<WPARAM>(progress.rangeLow),
                      progress.rangeHigh);
@@ -174,7 +166,7 @@ void DialogWindow::SetProgress(const ControlSnapshot& progress) {
     }
 }
 
-void DialogWindow::AddMenuItem(const MenuItem& item) {
+void Win32Dialog::AddMenuItem(const MenuItem& item) {
     HMENU menu = m_window != nullptr ? GetSystemMenu(m_window, FALSE) : nullptr;
     if (menu == nullptr) {
         return;
@@ -187,8 +179,8 @@ void DialogWindow::AddMenuItem(const MenuItem& item) {
     AppendMenuW(menu, MF_STRING, item.command, text.c_str());
 }
 
-void DialogWindow::SetIcons(std::span<const unsigned char> big,
-                            std::span<const unsigned char> small) {
+void Win32Dialog::SetIcons(std::span<const unsigned char> big,
+                           std::span<const unsigned char> small) {
     if (m_window == nullptr) {
         return;
     }
@@ -207,17 +199,17 @@ void DialogWindow::SetIcons(std::span<const unsigned char> big,
     }
 }
 
-INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK Win32Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        reinterpret_cast<DialogWindow*>(lParam)->m_window = window;
+        reinterpret_cast<Win32Dialog*>(lParam)->m_window = window;
     }
-    auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrW(window, DWLP_USER));
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    const platform::HWND dialog = m_handle;
+INT_PTR Win32Dialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const platform::HWND dialog = Handle();
     switch (message) {
         case WM_INITDIALOG:
             // The focus is given when the toolkit has initialised the dialog and shows it.
@@ -230,13 +222,13 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // items; moving, the keyboard menu and the rest stay Windows' own.
             if ((wParam & 0xFFF0) == SC_CLOSE || wParam < kSystemCommands) {
                 const auto command = static_cast<UINT>(wParam);
-                HandOver([dialog, command] { SendSystemCommand(dialog, command); });
+                PostInput([dialog, command] { SendSystemCommand(dialog, command); });
                 SetWindowLongPtrW(m_window, DWLP_MSGRESULT, 0);
                 return TRUE;
             }
             return FALSE;
         case WM_CLOSE:
-            HandOver([dialog] { SendCancelCommand(dialog); });
+            PostInput([dialog] { SendCancelCommand(dialog); });
             return TRUE;
         case WM_QUERYENDSESSION:
             // A logoff or shutdown would cut a drive's rewrite short: refused while it runs.
@@ -248,7 +240,7 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED || (m_minimized && wParam != SIZE_MINIMIZED)) {
                 m_minimized = wParam == SIZE_MINIMIZED;
-                HandOver([dialog, minimized = m_minimized] { SetMinimized(dialog, minimized); });
+                PostInput([dialog, minimized = m_minimized] { SetMinimized(dialog, minimized); });
             }
             return FALSE;
         default:
@@ -256,14 +248,14 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void DialogWindow::OnCommand(WORD id, WORD code, HWND control) {
+void Win32Dialog::OnCommand(WORD id, WORD code, HWND control) {
     if (m_applying) {
         return;
     }
-    const platform::HWND dialog = m_handle;
+    const platform::HWND dialog = Handle();
     // Escape, the Close button and the window's close command are one cancel command.
     if (id == IDCANCEL) {
-        HandOver([dialog] { SendCancelCommand(dialog); });
+        PostInput([dialog] { SendCancelCommand(dialog); });
         return;
     }
     const auto found = m_handles.find(control);
@@ -274,17 +266,17 @@ void DialogWindow::OnCommand(WORD id, WORD code, HWND control) {
     switch (m_controls.at(handle).kind) {
         case WindowKind::Button:
             if (code == BN_CLICKED) {
-                HandOver([handle] { ClickButton(handle); });
+                PostInput([handle] { ClickButton(handle); });
             }
             break;
         case WindowKind::ComboBox:
             if (code == CBN_SELCHANGE) {
                 const auto index = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
                 if (index >= 0) {
-                    HandOver([handle, index] { SelectItem(handle, index); });
+                    PostInput([handle, index] { SelectItem(handle, index); });
                 }
             } else if (code == CBN_EDITCHANGE) {
-                HandOver([handle, typed = Utf8FromWide(WindowText(control))] {
+                PostInput([handle, typed = Utf8FromWide(WindowText(control))] {
                     TypeText(handle, typed);
                 });
             }

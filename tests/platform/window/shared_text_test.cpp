@@ -1,7 +1,7 @@
-// Texts handed to the Qt thread: a text once handed over never changes, and a text that extends
+// Texts handed to a window thread: a text once handed over never changes, and a text that extends
 // the last one is written after it in place.
 
-#include "platform/qt/shared_text.h"
+#include "platform/window/shared_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::qt::SharedText;
-using platform::qt::SharedTextWriter;
+using platform::SharedText;
+using platform::SharedTextWriter;
 
 struct WriterCase {
     const char* name;

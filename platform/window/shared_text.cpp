@@ -1,12 +1,12 @@
-#include "platform/qt/shared_text.h"
+#include "platform/window/shared_text.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform::qt {
+namespace platform {
 namespace {
 
-// Room to grow into, so that a log's lines are written in place and a new buffer (which the Qt
+// Room to grow into, so that a log's lines are written in place and a new buffer (which the window
 // thread compares once in full) is needed only each time the log has doubled.
 std::size_t CapacityFor(std::size_t size) {
     return std::max<std::size_t>(64, 2 * size);
@@ -42,4 +42,4 @@ SharedText SharedTextWriter::Next(std::string_view text) {
     return SharedText(m_bytes, m_size);
 }
 
-}  // namespace platform::qt
+}  // namespace platform
