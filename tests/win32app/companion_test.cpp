@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/win32app/session_end_window_finder.h"
 #include "tools/firmware_generator.h"
 
 // clang-format off
@@ -60,10 +62,11 @@ std::string Narrow(const std::wstring& text) {
 }
 
 // Starts the program with the arguments and waits for its end, as a deployment tool does. Its
-// three standard streams are `streams` where given; otherwise none is handed over. The exit code
-// as GetExitCodeProcess reads it; -1 when the program did not start or end within a minute.
-long RunAndWait(const std::string& program, const std::string& arguments,
-                HANDLE streams = nullptr) {
+// three standard streams are `streams` where given; otherwise none is handed over. whileRunning,
+// where given, is called with the process's id once it runs. The exit code as GetExitCodeProcess
+// reads it; -1 when the program did not start or end within a minute.
+long RunAndWait(const std::string& program, const std::string& arguments, HANDLE streams = nullptr,
+                const std::function<void(DWORD process)>& whileRunning = {}) {
     std::wstring commandLine = L"\"" + Wide(program) + L"\" " + Wide(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -77,6 +80,9 @@ long RunAndWait(const std::string& program, const std::string& arguments,
         return -1;
     }
     CloseHandle(process.hThread);
+    if (whileRunning) {
+        whileRunning(process.dwProcessId);
+    }
     DWORD code = STILL_ACTIVE;
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process.hProcess, &code)) {
@@ -151,6 +157,39 @@ TEST(CompanionTest, DeploymentToolsReadEachOutcome) {
                                                        drive + "\" --file \"" + file + "\""),
                   row.status);
     }
+}
+
+// A logoff or shutdown asks each top-level window, and a console program's handler is not told:
+// an unattended update answers through a hidden window of its own, no while the drive is being
+// rewritten (on the real clock the restart waits alone keep it so for seconds).
+TEST(CompanionTest, AnUnattendedUpdateRefusesTheSessionsEnd) {
+    testsupport::TempFolder folder{"companion_session_end"};
+    std::string error;
+    const std::string file = tools::WriteFirmwareFile({}, folder.Path().string(), "", error);
+    ASSERT_EQ(error, "");
+    const std::string drive =
+        testsupport::WriteSimProfile(folder, "drive.json", {{"revision", "1.20"}});
+    testsupport::ScopedEnv environment;
+    environment.Set("VELM_CLOCK", "real");
+    bool refused = false;
+    const auto askUntilRefused = [&refused](DWORD process) {
+        for (int tries = 0; tries < 600 && !refused; ++tries) {
+            const HWND window = wintest::SessionEndWindowOf(process);
+            DWORD_PTR answer = TRUE;
+            refused = window != nullptr &&
+                      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                          SMTO_ABORTIFHUNG, 1000, &answer) != 0 &&
+                      answer == FALSE;
+            if (!refused) {
+                Sleep(50);
+            }
+        }
+    };
+    EXPECT_EQ(RunAndWait(VELM_CONSOLE_PROGRAM,
+                         "update --yes --quiet --drive \"" + drive + "\" --file \"" + file + "\"",
+                         nullptr, askUntilRefused),
+              0);
+    EXPECT_TRUE(refused);
 }
 
 // The console's text from its top left corner, as wide characters.

@@ -2,31 +2,16 @@
 // logoff or shutdown through a hidden window of its own, as the dialog does: no while a drive is
 // being rewritten.
 
-#include "platform/win32/session_end_window.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/termination.h"
-#include "platform/win32/windows_api.h"
+#include "tests/win32app/session_end_window_finder.h"
 
 namespace {
 
-HWND SessionEndWindowOfThisProgram() {
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, platform::win32::kSessionEndWindowClass,
-                                   nullptr)) != nullptr) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
 TEST(SessionEndWindowTest, RefusesTheSessionsEndWhileADriveIsBeingRewritten) {
     platform::StartTerminationRequests();
-    const HWND window = SessionEndWindowOfThisProgram();
+    const HWND window = wintest::SessionEndWindowOf(GetCurrentProcessId());
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "before";
