@@ -7,6 +7,7 @@
 #include "firmware/firmware_layout.h"
 #include "firmware/firmware_naming.h"
 #include "platform/files.h"
+#include "platform/shutdown_block.h"
 #include "platform/termination.h"
 #include "platform/threads.h"
 #include "resources/resource_ids.h"
@@ -46,6 +47,13 @@ std::string UpdateNotTakenLine(const std::string& revision) {
            ". \r\nPlease retry firmware update again.";
 }
 
+// Shown where the system lists what holds off sleep and shutdown.
+std::string UpdateUnderWay(char driveLetter) {
+    const std::string drive{driveLetter, ':'};
+    return UseJapaneseLiterals() ? "ドライブ " + drive + " のファームウェアを書き換えています"
+                                 : "Rewriting the firmware of drive " + drive;
+}
+
 const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
 const char* const REVISION_KERNEL_ONLY = "0000";
 
@@ -82,6 +90,7 @@ DWORD EndUpdate(CUpdaterDlg& dlg) {
     RestoreMediaChangeNotify();
     dlg.EnableControlSet(TRUE);
     g_bUpdating = 0;
+    EndShutdownBlock();
     // The update is over: a request to end the program that came while it ran ends it now.
     ReleaseTermination();
     return 0;
@@ -352,6 +361,7 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     // leave it half written: such a request waits for the end of the update.
     HoldTermination(UpdateCannotBeInterrupted());
     g_UpdateOutcome.writingBegan = true;
+    BeginShutdownBlock(UpdateUnderWay(driveLetter));
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }

@@ -24,6 +24,7 @@
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/update/in_process_update.h"
 #include "tests/update/update_run.h"
 #include "ui/progress_log.h"
 #include "ui/updater_app.h"
@@ -198,70 +199,6 @@ void ExpectStopAtPartialWrite(const UpdateRun& run, const CleanCommand& command)
     EXPECT_TRUE(run.FinalLog().ends_with(CatalogText(134))) << run.FinalLog();
 }
 
-// Runs one update as velmtool would: the platform started on the folder's drive E: and the
-// virtual clock, the main dialog shown, a person who presses Start, confirms, waits for the worker
-// and closes the dialog; then the platform stopped, which closes the device trace.
-UpdateRun RunInProcess(const testsupport::TempFolder& folder, const RunSetup& setup,
-                       const std::map<std::string, std::vector<std::uint8_t>>& files) {
-    UpdateRun run;
-    for (const auto& [name, bytes] : files) {
-        std::ofstream(folder.Path() / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    run.files = files;
-    const fs::path tracePath = folder.Path() / "trace.jsonl";
-    setenv("VELM_DRIVES",
-           ("E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile)).c_str(), 1);
-    setenv("VELM_TRACE", tracePath.c_str(), 1);
-    std::string error;
-    if (!platform::StartPlatform(error)) {
-        ADD_FAILURE() << error;
-        return run;
-    }
-    testsupport::RecordingWindowBackend& backend = testsupport::RecordingWindowBackend::Install();
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.Path());
-    g_strLog.clear();
-    {
-        CUpdaterDlg dialog;
-        theApp.m_pMainWnd = &dialog;
-        backend.Then(
-            [&] { platform::ClickButton(platform::GetDlgItem(dialog.GetSafeHwnd(), IDC_START)); });
-        std::function<void()> waitForWorker = [&] {
-            if (platform::RunningThreadCount() > 0) {
-                backend.Then(waitForWorker);
-            }
-        };
-        backend.Then(waitForWorker);
-        dialog.DoModal();
-        theApp.m_pMainWnd = nullptr;
-    }
-    fs::current_path(previous);
-    platform::StopPlatform();
-
-    run.lines = backend.Events();
-    const std::size_t start = testsupport::FindLine(run.lines, "box ");
-    run.afterStart.assign(run.lines.begin() + static_cast<long>(std::min(start, run.lines.size())),
-                          run.lines.end());
-    std::ifstream trace(tracePath);
-    for (std::string line; std::getline(trace, line);) {
-        run.trace.push_back(nlohmann::json::parse(line));
-    }
-    return run;
-}
-
-// The firmware files of a setup, made once for all its runs.
-std::map<std::string, std::vector<std::uint8_t>> MakeFiles(const RunSetup& setup) {
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const updatetest::FirmwareFile& file : setup.files) {
-        const std::string name =
-            file.name.empty() ? tools::DefaultFirmwareFileName(file.fields) : file.name;
-        files[name] = tools::MakeFirmwareImage(file.fields);
-    }
-    return files;
-}
-
 // One row of the table: an update and the kind of fault that each of its commands meets in turn.
 // Split by kind so that each part stays well inside a test's time limit under the sanitizers.
 using MatrixRow = std::tuple<MatrixUpdate, FaultKind>;
@@ -287,12 +224,12 @@ TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
     RunSetup setup = update.setup;
     setup.profile["state"] = "e.state";
 
-    const std::map<std::string, std::vector<std::uint8_t>> files = MakeFiles(setup);
+    const std::map<std::string, std::vector<std::uint8_t>> files = updatetest::MakeFiles(setup);
 
     std::vector<CleanCommand> commands;
     {
         testsupport::TempFolder folder(std::string("matrix_") + update.name + "_clean");
-        const UpdateRun clean = RunInProcess(folder, setup, files);
+        const UpdateRun clean = updatetest::RunInProcess(folder, setup, files);
         ASSERT_NE(clean.FinalLog().find(CatalogText(127) + "1.30"), std::string::npos)
             << "the clean run must succeed: " << clean.FinalLog();
         commands = UpdateCommands(clean);
@@ -306,7 +243,7 @@ TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
                                        std::to_string(i));
         RunSetup faulted = setup;
         faulted.profile["faults"] = nlohmann::json::array({FaultRule(commands[i], kind)});
-        const UpdateRun run = RunInProcess(folder, faulted, files);
+        const UpdateRun run = updatetest::RunInProcess(folder, faulted, files);
         ExpectTrustworthyEnd(run, folder, faulted.profile);
         if (kind.fail.is_null() && commands[i].rule == "write_buffer") {
             ExpectStopAtPartialWrite(run, commands[i]);
