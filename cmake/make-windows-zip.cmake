@@ -1,4 +1,5 @@
-# Script mode: packs EXES (each stripped with STRIP) and README into ZIP, all at its top level.
+# Script mode: packs WINDOW_EXE and CONSOLE_EXE (each stripped with STRIP) and README into ZIP, all
+# at its top level.
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${README})
   message(FATAL_ERROR "The zip needs the user's document ${README}, which does not exist yet")
@@ -6,7 +7,7 @@ endif()
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
 set(members "")
-foreach(exe ${EXES})
+foreach(exe ${WINDOW_EXE} ${CONSOLE_EXE})
   get_filename_component(name ${exe} NAME)
   execute_process(COMMAND ${STRIP} --strip-debug -o ${STAGE}/${name} ${exe}
                   COMMAND_ERROR_IS_FATAL ANY)

@@ -19,9 +19,10 @@ set(velm_zip ${CMAKE_BINARY_DIR}/velmtool-${PROJECT_VERSION}-win64.zip)
 set(velm_readme ${CMAKE_SOURCE_DIR}/doc/README.TXT)
 add_custom_command(
   OUTPUT ${velm_zip}
-  COMMAND ${CMAKE_COMMAND} "-DEXES=$<TARGET_FILE:velmtool>;$<TARGET_FILE:velmtool-cli>"
-          -DREADME=${velm_readme} -DSTRIP=${CMAKE_STRIP} -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage
-          -DZIP=${velm_zip} -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
+  COMMAND ${CMAKE_COMMAND} -DWINDOW_EXE=$<TARGET_FILE:velmtool>
+          -DCONSOLE_EXE=$<TARGET_FILE:velmtool-cli> -DREADME=${velm_readme} -DSTRIP=${CMAKE_STRIP}
+          -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage -DZIP=${velm_zip}
+          -P ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
   DEPENDS velmtool velmtool-cli ${velm_readme} ${CMAKE_SOURCE_DIR}/cmake/make-windows-zip.cmake
   COMMENT "Packing velmtool-${PROJECT_VERSION}-win64.zip")
 add_custom_target(windows-zip DEPENDS ${velm_zip})
