@@ -97,4 +97,9 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
                      void* lpOutBuffer, DWORD nOutBufferSize, DWORD* lpBytesReturned,
                      void* lpOverlapped);
 
+// The layer's own: whether the last CreateFileA of the drive on letter failed because another
+// program has that drive (one rewriting it, or, for a program that only reads drives, one that may
+// write).
+BOOL DriveBusyElsewhere(char letter);
+
 }  // namespace platform

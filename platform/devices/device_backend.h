@@ -30,6 +30,8 @@ class DeviceTarget {
     // access: the CreateFileA access mask (GENERIC_READ|GENERIC_WRITE, or 0 for a handle used
     // only for the media-change control). Returns null when the open fails.
     virtual std::unique_ptr<DeviceHandle> Open(std::uint32_t access) = 0;
+    // Whether the last Open failed because another program has the drive (drive_use.h).
+    virtual bool LastOpenFoundBusy() const { return false; }
     // A line for the user at start when this drive cannot carry every command (empty: none).
     virtual std::string StartupWarning() { return {}; }
     // Whether a real drive stands behind it, one that needs the real time of its restart waits.

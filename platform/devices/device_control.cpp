@@ -1,6 +1,8 @@
 #include "platform/devices/device_control.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,9 @@
 
 namespace platform::devices {
 namespace {
+
+// Per letter: whether its last open was refused because another program has the drive.
+std::array<std::atomic<bool>, 26> g_busy{};
 
 // The target stays alive while any handle on it is open; the handle goes first.
 class DriveObject : public handles::HandleObject {
@@ -115,6 +120,9 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
     std::uint64_t t = ClockMillis();
     std::shared_ptr<DeviceTarget> target = MappedTarget(letter);
     std::unique_ptr<DeviceHandle> device = target ? target->Open(access) : nullptr;
+    if (const int index = LetterIndex(letter); index >= 0) {
+        g_busy[static_cast<std::size_t>(index)] = !device && target && target->LastOpenFoundBusy();
+    }
     HANDLE handle = nullptr;
     if (device) {
         handle = handles::AddHandle(std::make_shared<DriveObject>(target, std::move(device)));
@@ -186,6 +194,11 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
         default:
             return FALSE;
     }
+}
+
+BOOL DriveBusyElsewhere(char letter) {
+    const int index = devices::LetterIndex(letter);
+    return index >= 0 && devices::g_busy[static_cast<std::size_t>(index)] ? TRUE : FALSE;
 }
 
 }  // namespace platform

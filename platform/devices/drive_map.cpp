@@ -13,11 +13,6 @@ namespace {
 std::mutex g_mutex;
 DriveMap g_map;
 
-int LetterIndex(char letter) {
-    auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
 std::string_view Trim(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
@@ -88,6 +83,11 @@ void BuildDefaultMap(DriveMap& map, const TargetMakers& makers) {
 }
 
 }  // namespace
+
+int LetterIndex(char letter) {
+    auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
 
 bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
                    const TargetMakers& makers) {

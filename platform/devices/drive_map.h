@@ -35,6 +35,9 @@ struct DriveMap {
 bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
                    const TargetMakers& makers = {});
 
+// A letter's index in the map: 0 for A (either case) to 25 for Z; -1 for anything else.
+int LetterIndex(char letter);
+
 // Makes map the one CreateFileA uses, replacing (and dropping) the previous one.
 void InstallDriveMap(DriveMap map);
 void ClearDriveMap();

@@ -2,6 +2,7 @@
 // The Linux calls behind the sg backend, in one place so that tests can stand a fake folder tree
 // in for /sys and a recording fake in for the ioctl. Every call may run on any thread.
 
+#include <chrono>
 #include <string>
 
 namespace platform::devices::sg {
@@ -17,11 +18,15 @@ class SgSystem {
     virtual bool CanWrite(const std::string& path);
     // Whether the process holds CAP_SYS_RAWIO, which /dev/srN wants for WRITE BUFFER.
     virtual bool HasRawIo();
-    // flock(2) LOCK_EX | LOCK_NB: false only when another open of the file holds the lock.
+    // flock(2) LOCK_EX | LOCK_NB: false only when another open of the file holds a lock.
     virtual bool LockExclusive(int fd);
+    // flock(2) LOCK_SH | LOCK_NB: false only when another open of the file holds LOCK_EX.
+    virtual bool LockShared(int fd);
 
     // Where sysfs is mounted.
     std::string sysRoot = "/sys";
+    // How long a writer waits for readers of a drive to let go of it.
+    std::chrono::milliseconds readerWait{5000};
 };
 
 }  // namespace platform::devices::sg

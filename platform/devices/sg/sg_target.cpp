@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_use.h"
 #include "platform/devices/sg/drive_nodes.h"
 #include "platform/devices/sg/media_poll_lock.h"
 #include "platform/devices/sg/sg_handle.h"
@@ -48,6 +50,7 @@ class SgTarget : public DeviceTarget {
                   : system_->sysRoot + "/block/" + nodes_->blockName + "/events_poll_msecs")) {}
 
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override {
+        busy_ = false;
         int fd = -1;
         if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
             // Only the media-change control will use this handle.
@@ -61,10 +64,14 @@ class SgTarget : public DeviceTarget {
                     break;
                 }
             }
-            // Two programs writing one drive would interleave their pieces: a writer waits for
-            // no one and is refused while another holds the drive's command node.
-            if (fd >= 0 && (access & GENERIC_WRITE) != 0 && !system_->LockExclusive(fd)) {
+            // Two programs on one drive while it is rewritten would interleave their commands:
+            // the drive's command node carries a reader's or a writer's lock.
+            if (fd >= 0 && !TakeDriveLock(LockForAccess(access),
+                                          {[&] { return system_->LockExclusive(fd); },
+                                           [&] { return system_->LockShared(fd); }},
+                                          system_->readerWait)) {
                 system_->Close(fd);
+                busy_ = true;
                 return nullptr;
             }
         }
@@ -73,6 +80,8 @@ class SgTarget : public DeviceTarget {
         }
         return std::make_unique<SgDeviceHandle>(system_, fd, nodes_, mediaLock_);
     }
+
+    bool LastOpenFoundBusy() const override { return busy_; }
 
     std::string StartupWarning() override {
         const std::string& generic = nodes_->genericPath;
@@ -113,6 +122,7 @@ class SgTarget : public DeviceTarget {
     std::shared_ptr<SgSystem> system_;
     std::shared_ptr<const DriveNodes> nodes_;
     std::shared_ptr<MediaPollLock> mediaLock_;
+    std::atomic<bool> busy_{false};
 };
 
 }  // namespace

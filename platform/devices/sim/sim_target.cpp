@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_use.h"
 #include "platform/devices/sim/simulated_drive_target.h"
+#include "platform/native/lockable_file.h"
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 
@@ -58,8 +61,8 @@ ScsiOutcome ExecuteOnModel(Shared& shared, const ScsiRequest& request) {
 
 class SimulatedDriveHandle : public DeviceHandle {
   public:
-    explicit SimulatedDriveHandle(std::shared_ptr<Shared> shared)
-        : shared_(std::move(shared)), profile_(shared_->drive->Profile()) {}
+    SimulatedDriveHandle(std::shared_ptr<Shared> shared, std::unique_ptr<native::LockableFile> lock)
+        : shared_(std::move(shared)), profile_(shared_->drive->Profile()), lock_(std::move(lock)) {}
 
     ScsiOutcome Execute(const ScsiRequest& request) override {
         return ExecuteOnModel(*shared_, request);
@@ -94,20 +97,40 @@ class SimulatedDriveHandle : public DeviceHandle {
   private:
     std::shared_ptr<Shared> shared_;
     const simdrive::DriveProfile& profile_;
+    std::unique_ptr<native::LockableFile> lock_;  // held while the handle lives
 };
+
+// A program that checks may hold a simulated drive for a few commands.
+constexpr std::chrono::milliseconds kReaderWait{5000};
 
 }  // namespace
 
-SimulatedDriveTarget::SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive)
-    : shared_(std::make_shared<Shared>()) {
+SimulatedDriveTarget::SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive,
+                                           std::string lockPath)
+    : shared_(std::make_shared<Shared>()), lockPath_(std::move(lockPath)) {
     shared_->drive = std::move(drive);
 }
 
-std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Open(std::uint32_t) {
+std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Open(std::uint32_t access) {
+    busy_ = false;
     if (shared_->drive->Profile().open == simdrive::OpenBehaviour::Fail) {
         return nullptr;
     }
-    return std::make_unique<SimulatedDriveHandle>(shared_);
+    // Two programs may run one simulated drive (a state file keeps it between runs): it is
+    // shared and locked as a real one is.
+    std::unique_ptr<native::LockableFile> lock;
+    const DriveLock wanted = LockForAccess(access);
+    if (wanted != DriveLock::None && !lockPath_.empty()) {
+        lock = native::OpenLockableFile(lockPath_);
+        if (lock &&
+            !TakeDriveLock(
+                wanted, {[&] { return lock->TryLock(true); }, [&] { return lock->TryLock(false); }},
+                kReaderWait)) {
+            busy_ = true;
+            return nullptr;
+        }
+    }
+    return std::make_unique<SimulatedDriveHandle>(shared_, std::move(lock));
 }
 
 std::vector<simdrive::CommandRecord> SimulatedDriveTarget::CommandLog() const {
@@ -126,7 +149,7 @@ std::unique_ptr<DeviceTarget> MakeSimulatedDriveTarget(const std::string& profil
     if (!drive) {
         return nullptr;
     }
-    return std::make_unique<SimulatedDriveTarget>(std::move(drive));
+    return std::make_unique<SimulatedDriveTarget>(std::move(drive), profilePath);
 }
 
 }  // namespace platform::devices

@@ -3,6 +3,7 @@
 // tests reach its model through it. Commands from any handle run one at a time on the model,
 // timed by platform::ClockMillis.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,9 +16,13 @@ namespace platform::devices {
 
 class SimulatedDriveTarget : public DeviceTarget {
   public:
-    explicit SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive);
+    // lockPath: the file whose lock stands for the drive's between programs (its profile);
+    // empty: none.
+    explicit SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive,
+                                  std::string lockPath = {});
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override;
     bool IsRealDrive() const override { return false; }
+    bool LastOpenFoundBusy() const override { return busy_; }
 
     // The drive's command log, oldest first; safe while another thread sends commands.
     std::vector<simdrive::CommandRecord> CommandLog() const;
@@ -32,6 +37,8 @@ class SimulatedDriveTarget : public DeviceTarget {
 
   private:
     std::shared_ptr<Shared> shared_;
+    std::string lockPath_;
+    std::atomic<bool> busy_{false};
 };
 
 }  // namespace platform::devices

@@ -6,8 +6,10 @@
 #include <scsi/scsi.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 
+#include "platform/devices/drive_use.h"
 #include "platform/files.h"
 #include "sg_fake_system.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 using platform::GENERIC_READ;
 using platform::GENERIC_WRITE;
+using platform::devices::DriveUse;
 using platform::devices::sg::MakeSgTarget;
 using sgtest::FakeMachine;
 using sgtest::FakeSystem;
@@ -133,6 +136,38 @@ TEST(SgTarget, OneWriterAtATime) {
     EXPECT_NE(second->Open(GENERIC_READ), nullptr);
     writing.reset();
     EXPECT_NE(second->Open(kReadWrite), nullptr);
+}
+
+// A program that only reads shares the drive with other readers and is told, as busy, that a
+// writer has it; a writer is refused, as busy, while readers keep it past its wait.
+TEST(SgTarget, ReadersShareAndAWriterIsTheirsToWaitFor) {
+    OneDrive drive(2);
+    drive.system->readerWait = std::chrono::milliseconds(0);
+    auto first = drive.Target("sr0");
+    auto second = drive.Target("sg2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto as = [](DriveUse use) { platform::devices::SetDriveUse(use); };
+    // The rest of the process's tests run as a writer, however this one ends.
+    struct WriterAgain {
+        ~WriterAgain() { platform::devices::SetDriveUse(DriveUse::Writer); }
+    } writerAgain;
+
+    as(DriveUse::Reader);
+    auto reading = first->Open(kReadWrite);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_NE(second->Open(kReadWrite), nullptr);
+    as(DriveUse::Writer);
+    EXPECT_EQ(second->Open(kReadWrite), nullptr);
+    EXPECT_TRUE(second->LastOpenFoundBusy());
+    reading.reset();
+
+    auto writing = first->Open(kReadWrite);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_FALSE(first->LastOpenFoundBusy());
+    as(DriveUse::Reader);
+    EXPECT_EQ(second->Open(kReadWrite), nullptr);
+    EXPECT_TRUE(second->LastOpenFoundBusy());
 }
 
 TEST(SgTarget, ClosingAHandleClosesItsNode) {
