@@ -70,7 +70,11 @@ void SummarizeRun(RunReport& run) {
     for (const DriveReport& drive : run.drives) {
         statuses.push_back(drive.status);
     }
-    const int status = MostSevereStatus(statuses);
+    // A list that found a drive has done its work, whatever it could not read.
+    const bool listed =
+        std::any_of(run.drives.begin(), run.drives.end(),
+                    [](const DriveReport& drive) { return drive.result == "listed"; });
+    const int status = listed ? EXIT_DONE : MostSevereStatus(statuses);
     const auto worst =
         std::find_if(run.drives.begin(), run.drives.end(),
                      [&](const DriveReport& drive) { return drive.status == status; });

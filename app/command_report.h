@@ -42,8 +42,8 @@ struct RunReport {
     std::vector<DriveReport> drives;
 };
 
-// Sets the run's status, result, reason and message from its drives: the most severe drive's.
-// A run without drives keeps what it holds.
+// Sets the run's status, result, reason and message from its drives: the most severe drive's, or
+// for a list that found a drive, the first listed one's. A run without drives keeps what it holds.
 void SummarizeRun(RunReport& run);
 
 // The report as one line of JSON (no line break).

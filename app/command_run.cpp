@@ -17,7 +17,9 @@
 #include "app/script_words.h"
 #include "firmware/compatibility_checks.h"
 #include "platform/console.h"
+#include "platform/device.h"
 #include "platform/devices/drive_map.h"
+#include "platform/devices/drive_use.h"
 #include "platform/locale.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
@@ -204,6 +206,32 @@ std::string OutcomeMessage(const UpdateOutcome& outcome, const std::string& last
     return message;
 }
 
+DriveReport BusyReport(char letter) {
+    DriveReport drive;
+    drive.letter = letter;
+    drive.path = platform::devices::MappedSource(letter);
+    drive.status = EXIT_BUSY;
+    drive.result = "busy";
+    drive.reason = "busy";
+    const std::string name = std::string(1, letter) + ":";
+    drive.message = UseJapaneseLiterals()
+                        ? "ドライブ" + name + "はほかのプログラムが書き換えています"
+                        : "drive " + name + " is being updated by another program";
+    return drive;
+}
+
+// The mapped drives discovery could not list because another program has them, by letter.
+std::vector<char> BusyLetters(char only) {
+    std::vector<char> letters;
+    for (char letter = 'C'; letter < 'Z'; ++letter) {
+        if ((only == 0 || letter == only) && !platform::devices::MappedSource(letter).empty() &&
+            platform::DriveBusyElsewhere(letter)) {
+            letters.push_back(letter);
+        }
+    }
+    return letters;
+}
+
 DriveReport NoDriveReport(char letter) {
     DriveReport drive;
     drive.letter = letter;
@@ -305,6 +333,11 @@ class SubcommandRun {
             std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
         }
         m_letter = choice.letter;
+        // A program that only reads shares a drive with others that read, and is told when one
+        // rewrites it; an update has it alone.
+        platform::devices::SetDriveUse(m_request.command == Subcommand::Update
+                                           ? platform::devices::DriveUse::Writer
+                                           : platform::devices::DriveUse::Reader);
         if (m_request.command == Subcommand::List) {
             List();
         } else {
@@ -349,6 +382,9 @@ class SubcommandRun {
         if (buffers) {
             FreeTransferBuffers();
         }
+        for (const char letter : BusyLetters(0)) {
+            m_run.drives.push_back(BusyReport(letter));
+        }
     }
 
     void RunDialog() {
@@ -389,7 +425,8 @@ class SubcommandRun {
                 }
             }
             if (plan.drives.empty()) {
-                m_run.drives.push_back(NoDriveReport(m_letter));
+                m_run.drives.push_back(BusyLetters(m_letter).empty() ? NoDriveReport(m_letter)
+                                                                     : BusyReport(m_letter));
             }
             return plan;
         }
@@ -403,6 +440,12 @@ class SubcommandRun {
             return plan;
         }
         plan.drives = listed;
+        // A drive another program is rewriting is told as such, never left out.
+        if (m_request.command == Subcommand::Check || listed.empty()) {
+            for (const char letter : BusyLetters(0)) {
+                m_run.drives.push_back(BusyReport(letter));
+            }
+        }
         return plan;
     }
 

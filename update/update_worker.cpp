@@ -293,7 +293,11 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     const char driveLetter = static_cast<char>(g_DriveList[position][0]);
     DisableMediaChangeNotify(driveLetter);
     if (OpenDrive(driveLetter) == 0) {
-        DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
+        if (DriveBusyElsewhere(driveLetter)) {
+            DecideOutcome(UpdateResult::Busy, UpdateReason::Busy);
+        } else {
+            DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
+        }
         ReportOpenFailure(dlg);
         RestoreMediaChangeNotify();
         return EndWithoutDrive(dlg);

@@ -2,7 +2,10 @@
 // exit status, result and reason words, what reached the drive, and every JSON report checked
 // against doc/velmtool-report.schema.json.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,18 +48,16 @@ const json kNoDrive = "no drive";
 struct SubcommandCase {
     const char* name;
     std::vector<std::string> arguments;  // {"FOLDER"} in one stands for the run's folder
-    json driveE;                         // drive E's profile, or kNoDrive
+    json driveE = nullptr;               // drive E's profile, or kNoDrive
     json driveF = kNoDrive;              // drive F's
     std::vector<FirmwareFile> files = {{"", Normal()}};
     Expected expected;
     std::vector<std::pair<std::string, std::string>> environment = {};
-    int drives = 1;         // drive objects in the report
-    std::string subfolder;  // a folder made in the run's folder; empty: none
+    int drives = 1;              // drive objects in the report
+    std::string subfolder = {};  // a folder made in the run's folder; empty: none
+    int heldLock = 0;            // what another program holds on drive E: LOCK_SH a reader's lock,
+                                 // LOCK_EX a writer's (flock(2) on its profile); 0 none
 };
-
-void PrintTo(const SubcommandCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 const std::vector<FirmwareFile> kUlmorKernelFiles = KernelFiles("ULMOR   ");
 const json kUlmorAt128 = {{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}};
@@ -323,6 +324,59 @@ const std::vector<SubcommandCase> kCases = {
      2},
     {"ListNoDrive", {"list"}, kNoDrive, kNoDrive, {}, {5, "no-drive", "not-found"}},
 
+    // Another program on drive E: a writer is never interleaved with, readers share.
+    {"CheckWhileAnotherUpdates",
+     {"check"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {7, "busy", "busy"},
+     {},
+     1,
+     "",
+     LOCK_EX},
+    {"ListWhileAnotherUpdates",
+     {"list"},
+     {},
+     kNoDrive,
+     {},
+     {7, "busy", "busy"},
+     {},
+     1,
+     "",
+     LOCK_EX},
+    {"UpdateWhileAnotherUpdates",
+     {"update", "--yes", "--drive", "E"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {7, "busy", "busy"},
+     {},
+     1,
+     "",
+     LOCK_EX},
+    {"CheckBesideAnotherCheck",
+     {"check"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"},
+     {},
+     1,
+     "",
+     LOCK_SH},
+    {"CheckTwoDrivesOneBusy",
+     {"check"},
+     {},
+     {},
+     {{"", Normal()}},
+     {7, "busy", "busy"},
+     {},
+     2,
+     "",
+     LOCK_EX},
+    {"ListTwoDrivesOneBusy", {"list"}, {}, {}, {}, {0, "listed", "none"}, {}, 2, "", LOCK_EX},
+
     // Arguments refused before anything runs: no report.
     {"UpdateWithoutYes", {"update"}, {}, kNoDrive, {{"", Normal()}}, {2, "", ""}, {}, 0},
     {"OptionOfAnotherSubcommand", {"list", "--yes"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
@@ -347,6 +401,7 @@ class Subcommands : public testing::Test {
     // Runs one scenario; returns its report (null when none was written).
     json Run(const SubcommandCase& row) {
         TempFolder folder("subcommand");
+        int held = -1;
         const fs::path path = fs::canonical(folder.Path());
         for (const FirmwareFile& file : row.files) {
             const std::string name =
@@ -369,6 +424,10 @@ class Subcommands : public testing::Test {
                                                  profile.is_null() ? json::object() : profile);
             }
         }
+        if (row.heldLock != 0) {
+            held = ::open((path / "E.json").c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(::flock(held, row.heldLock | LOCK_NB), 0);
+        }
         for (const std::string& argument : row.arguments) {
             options.arguments.push_back(Substituted(argument, path));
         }
@@ -376,6 +435,9 @@ class Subcommands : public testing::Test {
         options.environment = row.environment;
         options.environment.emplace_back("VELM_TRACE", (path / "trace.jsonl").string());
         const ProgramRun run = RunProgram(options);
+        if (held >= 0) {
+            ::close(held);
+        }
         EXPECT_EQ(run.exitStatus, row.expected.status) << run.Ending();
 
         std::ifstream traceFile(path / "trace.jsonl");
