@@ -61,4 +61,13 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
     return file->Seek(lDistanceToMove, lpDistanceToMoveHigh, dwMoveMethod);
 }
 
+// A search is closed by FindClose only, as on the original platform.
+BOOL CloseHandle(HANDLE hObject) {
+    using handles::HandleKind;
+    return handles::RemoveHandle(hObject,
+                                 {HandleKind::File, HandleKind::Device, HandleKind::Thread})
+               ? TRUE
+               : FALSE;
+}
+
 }  // namespace platform

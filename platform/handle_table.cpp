@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-
 namespace platform::handles {
 namespace {
 
@@ -94,15 +92,3 @@ std::uint32_t HandleNumber(HANDLE handle) {
 }
 
 }  // namespace platform::handles
-
-namespace platform {
-
-// A search is closed by FindClose only, as on the original platform.
-BOOL CloseHandle(HANDLE hObject) {
-    using handles::HandleKind;
-    return handles::RemoveHandle(hObject, {HandleKind::File, HandleKind::Device, HandleKind::Thread})
-               ? TRUE
-               : FALSE;
-}
-
-}  // namespace platform

@@ -29,8 +29,7 @@ std::string PartnerPath(const fs::path& node, const std::string& partnerName) {
     return fs::exists(partner, ec) ? partner.string() : std::string();
 }
 
-}  // namespace
-
+// The name in folder that is prefix followed by digits ("sg3"), the lowest such; empty if none.
 std::string FindNodeName(const std::string& folder, const std::string& prefix) {
     std::error_code ec;
     std::vector<std::string> names;
@@ -48,6 +47,8 @@ std::string FindNodeName(const std::string& folder, const std::string& prefix) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
 }
+
+}  // namespace
 
 bool ResolveDriveNodes(const std::string& devicePath, const std::string& sysRoot, DriveNodes& nodes,
                        std::string& error) {

@@ -24,9 +24,6 @@ struct DriveNodes {
 bool ResolveDriveNodes(const std::string& devicePath, const std::string& sysRoot, DriveNodes& nodes,
                        std::string& error);
 
-// The name in folder that is prefix followed by digits ("sg3"), the lowest such; empty if none.
-std::string FindNodeName(const std::string& folder, const std::string& prefix);
-
 // The paths of the srN nodes in folder, N ascending.
 std::vector<std::string> ListOpticalDriveNodes(const std::string& folder);
 
