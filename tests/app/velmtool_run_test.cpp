@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::FindLine;
+using testsupport::MainDialogOpening;
 using testsupport::ProgramOptions;
 using testsupport::ProgramRun;
 using testsupport::TempFolder;
@@ -54,19 +55,7 @@ TEST_F(VelmtoolRun, StartsOnASimulatedDriveAndClosesWithStatusZero) {
     const ProgramRun run = RunProgram(Options("close\n"));
     EXPECT_EQ(run.exitStatus, 0) << run.Ending();
     const std::vector<std::string> lines = TranscriptLines(run.transcript);
-    const std::vector<std::string> expected = {
-        "dialog 102",
-        "menu 0 ",
-        "menu 16 velmtool version(&A)...",
-        "range 0 100",
-        "progress 0",
-        "list reset",
-        "list insert 0 D: HALVERN DVD-RW  MRX-270 1.20",
-        "list select 0",
-        "text 1008 1.20",
-        "text 1002 " + (Folder() / "Q47AB1CD.128").string(),
-        "text 1007 1.28",
-    };
+    const std::vector<std::string> expected = MainDialogOpening(Folder() / "Q47AB1CD.128");
     ASSERT_GE(lines.size(), expected.size() + 6) << run.standardError;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
     // The attention block is the first log text, built up one catalog text at a time.

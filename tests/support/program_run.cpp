@@ -16,6 +16,22 @@ std::string ProgramRun::Ending() const {
     return how + "; standard error:\n" + standardError;
 }
 
+std::vector<std::string> MainDialogOpening(const std::filesystem::path& firmware) {
+    return {
+        "dialog 102",
+        "menu 0 ",
+        "menu 16 velmtool version(&A)...",
+        "range 0 100",
+        "progress 0",
+        "list reset",
+        "list insert 0 D: HALVERN DVD-RW  MRX-270 1.20",
+        "list select 0",
+        "text 1008 1.20",
+        "text 1002 " + firmware.string(),
+        "text 1007 1.28",
+    };
+}
+
 std::vector<std::string> TranscriptLines(const std::vector<nlohmann::json>& transcript) {
     std::vector<std::string> lines;
     const auto number = [](const nlohmann::json& value) {

@@ -56,6 +56,10 @@ ProgramRun RunProgram(const ProgramOptions& options);
 // "end 102 2".
 std::vector<std::string> TranscriptLines(const std::vector<nlohmann::json>& transcript);
 
+// The main dialog's first transcript lines, up to the log, in English, with one drive on D: (an
+// MRX-270 at revision 1.20) and firmware the folder's one firmware file (revision 1.28).
+std::vector<std::string> MainDialogOpening(const std::filesystem::path& firmware);
+
 // The index of the first line at or after from that starts with prefix; lines.size() when none.
 std::size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix,
                      std::size_t from = 0);

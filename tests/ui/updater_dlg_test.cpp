@@ -102,19 +102,8 @@ TEST_F(UpdaterDialogTest, InitialisesInOrder) {
         EXPECT_EQ(window->bigIcon, dialog.m_hIcon);
         EXPECT_EQ(window->smallIcon, dialog.m_hIcon);
     });
-    std::vector<std::string> expected = {
-        "dialog 102",
-        "menu 0 ",
-        "menu 16 velmtool version(&A)...",
-        "range 0 100",
-        "progress 0",
-        "list reset",
-        "list insert 0 D: HALVERN DVD-RW  MRX-270 1.20",
-        "list select 0",
-        "text 1008 1.20",
-        "text 1002 " + (fs::current_path() / "Q47AB1CD.128").string(),
-        "text 1007 1.28",
-    };
+    std::vector<std::string> expected =
+        testsupport::MainDialogOpening(fs::current_path() / "Q47AB1CD.128");
     expected.insert(expected.end(), kAttention.begin(), kAttention.end());
     expected.push_back("end 102 2");
     EXPECT_EQ(RunDialog(dialog), expected);
