@@ -112,9 +112,11 @@ inline std::vector<int> PieceSteps(int from, int to) {
     return steps;
 }
 
-inline std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> joined;
-    for (const std::vector<int>& part : parts) {
+// The parts one after another.
+template <class T>
+std::vector<T> Join(std::initializer_list<std::vector<T>> parts) {
+    std::vector<T> joined;
+    for (const std::vector<T>& part : parts) {
         joined.insert(joined.end(), part.begin(), part.end());
     }
     return joined;

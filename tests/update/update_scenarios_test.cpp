@@ -43,13 +43,9 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
     *out << scenario.name;
 }
 
-std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> joined;
-    for (const std::vector<std::string>& part : parts) {
-        joined.insert(joined.end(), part.begin(), part.end());
-    }
-    return joined;
-}
+// Drive log lines and log pieces, joined from their parts.
+constexpr auto Lines = &Join<std::string>;
+constexpr auto LogOf = &Join<LogPiece>;
 
 // The first steps of every update that opens the drive: the first TEST UNIT READY after power-on
 // meets the unit attention, the second finds no disc.
@@ -69,14 +65,6 @@ const std::vector<std::string> kNormalDownload =
 const std::string kEntry = "HALVERN DVD-RW  MRX-270 ";
 const std::vector<LogPiece> kSuccess = {126, 127, "1.30", 128, 129};
 const std::vector<int> kAllPieces = PieceSteps(22, 84);
-
-std::vector<LogPiece> LogOf(std::initializer_list<std::vector<LogPiece>> parts) {
-    std::vector<LogPiece> joined;
-    for (const std::vector<LogPiece>& part : parts) {
-        joined.insert(joined.end(), part.begin(), part.end());
-    }
-    return joined;
-}
 
 // The drive ends at 1.30 after the normal image alone, or after the kernel image and the normal
 // image: the success texts, every piece on the bar, no box, the list entry rewritten.
