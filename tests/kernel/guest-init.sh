@@ -185,6 +185,7 @@ check "discovery: two INQUIRY commands and nothing else" \
 
 # --- A whole normal update as root, with the kernel polling the drive for media ---
 normal=$fw/maker/Q47AB1CD.130
+
 run_velmtool /tmp/update root "open $normal" start ok wait close
 sleep 5
 check "update: velmtool ends cleanly" exited_cleanly /tmp/update
@@ -200,6 +201,18 @@ echo "# media polls before, during and after the update: $1 $2 $3 (update window
 check "media lock: the kernel polls the drive before the update" [ "$1" -gt 0 ]
 check "media lock: no poll reaches the drive during the update" [ "$2" = 0 -a "$4" -ge 4000 ]
 check "media lock: polling comes back after the update" [ "$3" -gt 0 ]
+
+# --- check: every step of the update before its first write, through the kernel ---
+# On a drive of its own, so that its reads do not count in the update's media-polling window.
+start_drive /tmp/drive-check '{}'
+mkdir -p /tmp/check
+(cd /tmp/check && VELM_TRACE=/tmp/check/trace.jsonl $bin/velmtool check --drive /dev/sr0 \
+    --file $normal --json > /tmp/check/report.json 2> /tmp/check/stderr.txt; echo $? > /tmp/check/status)
+evidence="/tmp/check/stderr.txt /tmp/check/report.json $drive/commands.log"
+check "check: an update would go ahead (status 0)" exited_cleanly /tmp/check
+check "check: the report says what an update would do" \
+    has /tmp/check/report.json '"revision_before":"1.20","revision_after":null,"file":{"path":"'"$normal"'","version":"1.30","kernel_file":null},"status":0,"result":"would-update"'
+check "check: no WRITE BUFFER reached the drive" no_write_buffer_reached_drive
 
 # --- A disc in the drive: refused before anything is written ---
 start_drive /tmp/drive2 '{"disc": "loaded"}'
