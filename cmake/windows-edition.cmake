@@ -4,10 +4,13 @@
 # manifest compiled in. The zip for users; a check of what each imports.
 enable_language(RC)
 set(velm_rc_file ${CMAKE_SOURCE_DIR}/resources/windows/velmtool.rc)
+# windres finds the manifest the .rc names on its include path, in the generated folder.
+set(velm_manifest ${VELM_GENERATED_DIR}/resources/windows/velmtool.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/velmtool.manifest.in ${velm_manifest} @ONLY)
 set_source_files_properties(
   ${velm_rc_file} PROPERTIES
   COMPILE_OPTIONS "--codepage=65001"
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/windows/velmtool.manifest;${CMAKE_SOURCE_DIR}/resources/velmtool.ico;${CMAKE_SOURCE_DIR}/resources/version_values.h")
+  OBJECT_DEPENDS "${velm_manifest};${CMAKE_SOURCE_DIR}/resources/velmtool.ico;${CMAKE_SOURCE_DIR}/resources/version_values.h;${VELM_GENERATED_DIR}/resources/version_numbers.h")
 target_sources(velmtool PRIVATE ${velm_rc_file})
 set_target_properties(velmtool PROPERTIES WIN32_EXECUTABLE ON)
 add_executable(velmtool-cli app/main.cpp app/program_toolkits_win32.cpp ${velm_rc_file})

@@ -9,6 +9,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # Manual page and changelog go in gzipped, as Debian keeps them; -n keeps the bytes reproducible.
 configure_file(${velm_packaging}/changelog.in ${velm_staged}/changelog @ONLY)
+configure_file(${velm_packaging}/org.velmtool.velmtool.metainfo.xml.in
+               ${velm_staged}/org.velmtool.velmtool.metainfo.xml @ONLY)
 set(velm_gzipped)
 foreach(source ${CMAKE_CURRENT_SOURCE_DIR}/doc/velmtool.1 ${velm_staged}/changelog)
   get_filename_component(name ${source} NAME)
@@ -43,7 +45,7 @@ if(TARGET velmtool-qt)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 install(FILES ${velm_packaging}/velmtool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${velm_packaging}/org.velmtool.velmtool.metainfo.xml
+install(FILES ${velm_staged}/org.velmtool.velmtool.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${velm_staged}/velmtool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/README.TXT ${CMAKE_CURRENT_SOURCE_DIR}/doc/README_JA.TXT

@@ -3,8 +3,8 @@
 // by the Windows edition's VERSIONINFO resource (windows/velmtool.rc). The resource compiler
 // knows only the preprocessor, hence macros. Texts are UTF-8.
 
-#define VELM_VERSION_NUMBERS 1, 0, 0, 1
-#define VELM_VERSION_TEXT "1, 0, 0, 1"
+#include "resources/version_numbers.h"
+
 #define VELM_INTERNAL_NAME "velmtool"
 #define VELM_PRODUCT_NAME_ENGLISH "velmtool"
 #define VELM_PRODUCT_NAME_JAPANESE "velmtool ｱﾌﾟﾘｹｰｼｮﾝ"

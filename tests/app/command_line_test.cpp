@@ -32,7 +32,7 @@ struct CommandLineCase {
 
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElse) {
     const std::string help = "Usage: velmtool [--help | --version]\n";
-    const std::string version = "velmtool 1.0.0.1\n";
+    const std::string version = "velmtool " VELM_PROJECT_VERSION "\n";
     const CommandLineCase cases[] = {
         {"help", {"--help"}, 0, help, ""},
         {"version from the version block", {"--version"}, 0, version, ""},

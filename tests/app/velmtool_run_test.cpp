@@ -116,7 +116,7 @@ struct CommandLineRunCase {
 // dialog, no drive, no trace file, whatever the settings say.
 TEST_F(VelmtoolRun, CommandLineIsAnsweredBeforeAnythingOpens) {
     const CommandLineRunCase cases[] = {
-        {"version", {"--version"}, 0, "velmtool 1.0.0.1\n", ""},
+        {"version", {"--version"}, 0, "velmtool " VELM_PROJECT_VERSION "\n", ""},
         {"a refused argument",
          {"/dev/sr0"},
          2,

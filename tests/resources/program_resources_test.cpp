@@ -71,12 +71,17 @@ TEST(ProgramResources, IconHoldsTwoSixteenColourImages) {
 
 TEST(ProgramResources, VersionBlock) {
     const platform::VersionBlock& version = *ProgramResources().version;
+    // The project's version, as numbers and as the text "1, 0, 0, 1" for "1.0.0.1".
+    std::string dotted;
+    std::string text;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(version.fileVersion[i], (i == 0 || i == 3) ? 1 : 0);
         EXPECT_EQ(version.productVersion[i], version.fileVersion[i]);
+        dotted += (i ? "." : "") + std::to_string(version.fileVersion[i]);
+        text += (i ? ", " : "") + std::to_string(version.fileVersion[i]);
     }
-    EXPECT_STREQ(version.fileVersionText, "1, 0, 0, 1");
-    EXPECT_STREQ(version.productVersionText, "1, 0, 0, 1");
+    EXPECT_EQ(dotted, VELM_PROJECT_VERSION);
+    EXPECT_EQ(version.fileVersionText, text);
+    EXPECT_EQ(version.productVersionText, text);
     EXPECT_STREQ(version.internalName, "velmtool");
     EXPECT_STREQ(version.productNameEnglish, "velmtool");
     EXPECT_STREQ(version.productNameJapanese, "velmtool ｱﾌﾟﾘｹｰｼｮﾝ");

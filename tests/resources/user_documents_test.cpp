@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,24 @@ TEST(UserDocuments, EveryMessageExplainedIsOneTheProgramShows) {
             }
         }
         EXPECT_GE(headings, 10);
+    }
+}
+
+// Prose cannot be generated from the build: each document that names the program's version, its
+// package or its zip names the project's version and no other.
+TEST(UserDocuments, NameTheProjectVersion) {
+    const std::regex named("velmtool[ _-]([0-9]+(\\.[0-9]+){3})");
+    for (const char* file : {"doc/velmtool.1", "doc/README.TXT", "doc/README_JA.TXT", "README.md",
+                             "packaging/README.md"}) {
+        SCOPED_TRACE(file);
+        const std::string text = testsupport::ReadWholeFile(fs::path(VELM_SOURCE_DIR) / file);
+        int found = 0;
+        for (std::sregex_iterator match(text.begin(), text.end(), named), end; match != end;
+             ++match) {
+            ++found;
+            EXPECT_EQ((*match)[1].str(), VELM_PROJECT_VERSION) << match->str();
+        }
+        EXPECT_GE(found, 1);
     }
 }
 
