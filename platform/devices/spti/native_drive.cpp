@@ -1,5 +1,7 @@
 #include "platform/devices/spti/native_drive.h"
 
+#include "platform/devices/system_drives.h"
+
 // clang-format off
 #include <windows.h>
 #include <ntddscsi.h>
@@ -87,7 +89,7 @@ bool NativeDrive::Control(std::uint32_t code, const void* in, std::uint32_t inSi
 std::vector<char> OpticalDriveLetters() {
     std::vector<char> letters;
     const DWORD present = GetLogicalDrives();
-    for (char letter = 'C'; letter <= 'Y'; ++letter) {
+    for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
         const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
         if ((present & (1u << (letter - 'A'))) != 0 && GetDriveTypeW(root) == DRIVE_CDROM) {
             letters.push_back(letter);

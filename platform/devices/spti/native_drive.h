@@ -32,7 +32,7 @@ class NativeDrive {
     void* handle_;
 };
 
-// The letters C to Y that the system reports as CD/DVD drives, in order.
+// The drive letters of system_drives.h that the system reports as CD/DVD drives, in order.
 std::vector<char> OpticalDriveLetters();
 
 }  // namespace platform::devices::spti
