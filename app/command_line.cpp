@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/program_version.h"
+#include "base/short_quote.h"
 
 namespace {
 
@@ -108,13 +109,9 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
     {"--restart-status", false, {false, false, false, true}},
 }};
 
-// The argument as it can be shown on one line: control bytes become '?', a long one is cut.
+// The argument as it can be shown on one line.
 std::string Quoted(std::string_view argument) {
-    std::string shown;
-    for (const char byte : argument.substr(0, kLongestQuote)) {
-        shown += static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F ? '?' : byte;
-    }
-    return "'" + shown + (argument.size() > kLongestQuote ? "...'" : "'");
+    return "'" + base::ShortQuote(argument, kLongestQuote) + "'";
 }
 
 // The option that name spells or unambiguously abbreviates ("--he" for --help), as GNU programs

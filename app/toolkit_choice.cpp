@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/short_quote.h"
+
 namespace {
 
 bool IsSet(const char* name) {
@@ -53,7 +55,8 @@ bool ChooseToolkit(const std::string& requested, const WindowToolkit& window, bo
         choice.toolkit = Toolkit::Window;
         return true;
     }
-    error = "VELM_UI: unknown toolkit '" + requested + "' (use " + window.name + " or headless)";
+    error = "VELM_UI: unknown toolkit '" + base::ShortQuote(requested) + "' (use " + window.name +
+            " or headless)";
     return false;
 }
 

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/short_quote.h"
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
 #include "platform/termination.h"
 #include "platform/threads.h"
-#include "simdrive/short_quote.h"
 
 namespace platform {
 namespace {
@@ -25,7 +25,7 @@ bool ReadClock(std::string& error) {
         SetClockKind(ClockKind::Virtual);
         return true;
     }
-    error = "VELM_CLOCK: unknown clock '" + simdrive::ShortQuote(text) + "' (use real or virtual)";
+    error = "VELM_CLOCK: unknown clock '" + base::ShortQuote(text) + "' (use real or virtual)";
     return false;
 }
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "base/short_quote.h"
 #include "simdrive/json_fields.h"
-#include "simdrive/short_quote.h"
 
 namespace simdrive {
 namespace {
@@ -29,7 +29,7 @@ std::optional<std::string> ByteField(FieldReader& reader, const std::string& fie
         text.resize(length, ' ');
         return text;
     }
-    reader.Fail(field, "'" + ShortQuote(text) + "' has " + std::to_string(text.size()) +
+    reader.Fail(field, "'" + base::ShortQuote(text) + "' has " + std::to_string(text.size()) +
                            " characters, expected " + (padded ? "at most " : "") +
                            std::to_string(length));
     return std::nullopt;
@@ -99,7 +99,7 @@ bool ReadFail(FieldReader& reader, const std::string& field, const json& value, 
         rule.kind = FaultKind::Sense;
         rule.sense = *sense;
     } else {
-        return reader.Fail(field, std::string(expected) + ", not '" + ShortQuote(text) + "'");
+        return reader.Fail(field, std::string(expected) + ", not '" + base::ShortQuote(text) + "'");
     }
     return true;
 }
@@ -181,7 +181,7 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
     if (key == "revision" || key == "committed_revision") {
         auto text = reader.Text(key, value);
         if (text && text->size() != 4) {
-            return reader.Fail(key, "'" + ShortQuote(*text) + "' has " +
+            return reader.Fail(key, "'" + base::ShortQuote(*text) + "' has " +
                                         std::to_string(text->size()) + " characters, expected 4");
         }
         return store(key == "revision" ? profile.revision : profile.committedRevision, text);

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "simdrive/short_quote.h"
+#include "base/short_quote.h"
 
 namespace simdrive {
 
 bool FieldReader::Fail(const std::string& field, const std::string& fault) {
     if (error.empty()) {
-        error = fileName + ": field '" + ShortQuote(field) + "': " + fault;
+        error = fileName + ": field '" + base::ShortQuote(field) + "': " + fault;
     }
     return false;
 }

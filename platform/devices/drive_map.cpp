@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "simdrive/short_quote.h"
+#include "base/short_quote.h"
 
 namespace platform::devices {
 namespace {
@@ -105,8 +105,8 @@ bool BuildDriveMap(const char* text, DriveMap& map, std::string& error,
         std::string_view item = Trim(rest.substr(0, comma));
         std::string fault = AddItem(item, map, makers);
         if (!fault.empty()) {
-            error = "VELM_DRIVES, item " + std::to_string(number) + " '" +
-                    simdrive::ShortQuote(item) + "': " + fault;
+            error = "VELM_DRIVES, item " + std::to_string(number) + " '" + base::ShortQuote(item) +
+                    "': " + fault;
             map = DriveMap{};
             return false;
         }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "simdrive/short_quote.h"
+#include "base/short_quote.h"
 
 namespace platform::headless {
 namespace {
@@ -60,7 +60,7 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
         }
     }
     if (known == nullptr) {
-        error = "unknown action \"" + simdrive::ShortQuote(word) + "\"; the actions are " +
+        error = "unknown action \"" + base::ShortQuote(word) + "\"; the actions are " +
                 ScriptWordList();
         return false;
     }
@@ -70,14 +70,14 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
         case Gesture::Select:
             if (!ParseNumber(argument, false, parsed.number) || parsed.number > 0x7FFFFFFF) {
                 error = known->word + " needs an item number (0, 1, ...), not \"" +
-                        simdrive::ShortQuote(argument) + "\"";
+                        base::ShortQuote(argument) + "\"";
                 return false;
             }
             break;
         case Gesture::AnyCommand:
             if (!ParseNumber(argument, true, parsed.number)) {
                 error = known->word + " needs a command number (decimal or 0x...), not \"" +
-                        simdrive::ShortQuote(argument) + "\"";
+                        base::ShortQuote(argument) + "\"";
                 return false;
             }
             break;
@@ -100,7 +100,7 @@ bool ParseActionLine(std::string_view line, std::optional<Action>& action, std::
         default:
             if (!argument.empty()) {
                 error = std::string(word) + " takes no argument, not \"" +
-                        simdrive::ShortQuote(argument) + "\"";
+                        base::ShortQuote(argument) + "\"";
                 return false;
             }
             break;

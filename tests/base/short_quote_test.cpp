@@ -1,4 +1,4 @@
-#include "simdrive/short_quote.h"
+#include "base/short_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ TEST(ShortQuote, KeepsShortInputAndCutsLongInputWhereACharacterStarts) {
         const char* name;
         std::string text;
         std::string quoted;
+        std::size_t limit = base::kShortQuoteBytes;
     } cases[] = {
         {"empty", "", ""},
         {"short input is kept whole", "E=sim:drive.json", "E=sim:drive.json"},
@@ -28,10 +29,13 @@ TEST(ShortQuote, KeepsShortInputAndCutsLongInputWhereACharacterStarts) {
          std::string(62, 'a') + "..."},
         {"bytes that are no characters are cut at the mark at most three early",
          std::string(100, '\x80'), std::string(61, '\x80') + "..."},
+        {"control bytes cannot reach the terminal", "a\nb\x1b[2J\x7F\t", "a?b?[2J??"},
+        {"a caller's own limit", "0123456789", "0123...", 4},
+        {"a control byte past the cut is gone with the rest", "abcd\n", "abc...", 3},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(simdrive::ShortQuote(row.text), row.quoted);
+        EXPECT_EQ(base::ShortQuote(row.text, row.limit), row.quoted);
     }
 }
 
