@@ -37,10 +37,11 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
         return "the drive letter must be one letter C to Y";
     }
     int index = LetterIndex(letter[0]);
-    // The system looks for drives on C to Y only: a drive on another letter could never be listed.
+    // The system looks for drives on its searched letters only: a drive elsewhere is never listed.
     if (index < kFirstDriveLetter - 'A' || index > kLastDriveLetter - 'A') {
         return std::string("drive letter ") + static_cast<char>('A' + index) +
-               " is never searched for drives (use C to Y)";
+               " is never searched for drives (use " + kFirstDriveLetter + " to " +
+               kLastDriveLetter + ")";
     }
     if (map.targets[index]) {
         return std::string("drive ") + static_cast<char>('A' + index) + " is mapped twice";
