@@ -34,7 +34,8 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
     std::string_view letter = Trim(item.substr(0, equals));
     std::string target(Trim(item.substr(equals + 1)));
     if (letter.size() != 1 || LetterIndex(letter[0]) < 0) {
-        return "the drive letter must be one letter C to Y";
+        return std::string("the drive letter must be one letter ") + kFirstDriveLetter + " to " +
+               kLastDriveLetter;
     }
     int index = LetterIndex(letter[0]);
     // The system looks for drives on its searched letters only: a drive elsewhere is never listed.
