@@ -101,5 +101,18 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
 // program has that drive (one rewriting it, or, for a program that only reads drives, one that may
 // write).
 BOOL DriveBusyElsewhere(char letter);
+// A drive as the system knows it: INQUIRY bytes 8-31 (vendor and product) and its address.
+struct DriveIdentity {
+    UCHAR VendorProduct[24];
+    SCSI_ADDRESS Address;
+};
+
+// A drive that restarts may be taken off the system and brought back, perhaps under another
+// name. When the system reports hDevice's drive gone, the handle lets it go and the drive with
+// identity is looked for among the system's drives every half second of the platform clock, for
+// up to timeoutMs, and opened again behind the same handle; while the drive stays, nothing
+// happens. FALSE when it was not found (the handle's calls then fail); the trace and standard
+// error carry the system's error code.
+BOOL ReconnectDrive(HANDLE hDevice, const DriveIdentity& identity, DWORD timeoutMs);
 
 }  // namespace platform

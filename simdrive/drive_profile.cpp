@@ -216,6 +216,8 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
         return store(profile.restartMs, reader.Number(key, value, 0, 600000));
     if (key == "switch_ms")
         return store(profile.switchMs, reader.Number(key, value, 0, 600000));
+    if (key == "gone_ms")
+        return store(profile.goneMs, reader.Number(key, value, 0, 600000));
     if (key == "disc")
         return store(profile.disc, Choice(reader, key, value, discs));
     if (key == "open")

@@ -55,6 +55,7 @@ struct DriveProfile {
     bool unitAttention = true;
     std::uint32_t restartMs = 2500;
     std::uint32_t switchMs = 1500;
+    std::uint32_t goneMs = 0;  // 0: the drive never leaves the system when it restarts
     OpenBehaviour open = OpenBehaviour::Ok;
     DriveAddress address;
     bool commitFails = false;

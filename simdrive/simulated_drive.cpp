@@ -333,6 +333,8 @@ const char* SimulatedDrive::ModeSwitch(std::uint64_t now, DriveAnswer& answer) {
     normal_.Clear();
     kernel_.Clear();
     silentUntil_ = now + profile_.switchMs;
+    ++restarts_;
+    lastRestart_ = now;
     return "download opened";
 }
 
@@ -378,6 +380,12 @@ void SimulatedDrive::Restart(std::uint64_t now) {
     normal_.Clear();
     kernel_.Clear();
     silentUntil_ = now + profile_.restartMs;
+    ++restarts_;
+    lastRestart_ = now;
+}
+
+bool SimulatedDrive::OffTheSystem() const {
+    return profile_.goneMs > 0 && restarts_ > 0 && clock_() < lastRestart_ + profile_.goneMs;
 }
 
 void SimulatedDrive::Persist(DriveAnswer& answer) {

@@ -16,6 +16,9 @@
 // - A commit of a complete 'N' image with the drive's hardware version runs that image (its
 //   header version becomes the revision); anything else, or commit_fails, leaves the kernel only
 //   ("0000", kernel state 0xBC).
+// - With gone_ms set, every restart (and every mode switch that opens a download) also takes the
+//   drive off the system, as SATA hot-plug or a USB bridge may: a handle open then has lost it,
+//   and for gone_ms no new one can be opened.
 // - After either restart the drive is silent for restart_ms. A silent drive answers nothing: the
 //   command fails at the pass-through and no fault rule sees it.
 // - Fault rules act on commands that reach the drive, before the drive itself looks at them.
@@ -76,6 +79,10 @@ class SimulatedDrive {
     const CommandLog& Log() const { return log_; }
     // The last failure to write the state file, once ("" when none).
     std::string TakeStateError();
+    // Restarts so far, mode switches that open a download included.
+    std::uint32_t Restarts() const { return restarts_; }
+    // Whether the system lacks the drive now: gone_ms after its last restart.
+    bool OffTheSystem() const;
 
   private:
     struct Stage {
@@ -125,6 +132,8 @@ class SimulatedDrive {
     std::uint8_t kernelState_ = 0;
     bool unitAttention_ = false;
     std::uint64_t silentUntil_ = 0;
+    std::uint32_t restarts_ = 0;
+    std::uint64_t lastRestart_ = 0;
     Stage normal_{NORMAL_STAGE_SIZE};
     Stage kernel_{KERNEL_STAGE_SIZE};
     ImageRecord lastNormal_;

@@ -65,6 +65,16 @@ int OpenDrive(char driveLetter) {
     return 1;
 }
 
+int ReconnectDrive(int listPosition) {
+    // A drive that comes back through a USB bridge or hot-plug takes seconds beyond its restart.
+    constexpr platform::DWORD RECONNECT_TIMEOUT_MS = 30000;
+    platform::DriveIdentity identity{};
+    std::memcpy(identity.VendorProduct, g_DriveList[listPosition] + ENTRY_IDENTITY_OFFSET,
+                IDENTIFICATION_SIZE);
+    identity.Address = g_ScsiAddress;
+    return platform::ReconnectDrive(g_hDrive, identity, RECONNECT_TIMEOUT_MS) ? 1 : 0;
+}
+
 int CloseDrive() {
     platform::CloseHandle(g_hDrive);
     g_hDrive = nullptr;

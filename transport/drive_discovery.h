@@ -21,6 +21,10 @@ extern unsigned char g_DriveList[DRIVE_LIST_ENTRIES][DRIVE_LIST_ENTRY_SIZE];
 int OpenDrive(char driveLetter);
 // Closes g_hDrive (unchecked) and sets it to null; returns 0.
 int CloseDrive();
+// After a restart: when the system reports the open drive gone, finds it again by the vendor and
+// product of its g_DriveList entry at listPosition and by g_ScsiAddress, for up to 30 s, behind
+// g_hDrive. 1 when the drive is there, 0 when it was not found (its commands then fail).
+int ReconnectDrive(int listPosition);
 // INQUIRY on the open drive: 1 for a supported identity, 0 for another device, -1 when it fails.
 int IsSupportedDrive();
 // Fills g_DriveList, the drive list and the drive-version label from letters C to Y; leaves no

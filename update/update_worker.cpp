@@ -214,14 +214,20 @@ bool DecideKernelUpdate(CUpdaterDlg& dlg) {
     return true;
 }
 
-bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath) {
+// Waits for the drive's restart; a drive that the system took away meanwhile is found again.
+void WaitForRestart(DWORD milliseconds, LRESULT listPosition) {
+    Sleep(milliseconds);
+    ReconnectDrive(static_cast<int>(listPosition));
+}
+
+bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath, LRESULT listPosition) {
     dlg.AppendLogString(IDS_LOG_KERNEL_PART);
     if (dlg.DownloadKernelImage(kernelPath.c_str()) == 0) {
         return false;
     }
     dlg.AppendLogString(IDS_LOG_RESTARTING);
     SetProgress(dlg, 15);
-    Sleep(WAIT_AFTER_RESTART_MS);
+    WaitForRestart(WAIT_AFTER_RESTART_MS, listPosition);
     if (Inquiry() != CMD_RESULT_GOOD) {
         DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
@@ -369,11 +375,11 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }
-    Sleep(WAIT_AFTER_FIRST_SWITCH_MS);
+    WaitForRestart(WAIT_AFTER_FIRST_SWITCH_MS, position);
     dlg.AppendLogString(IDS_LOG_DONE);
     SetProgress(dlg, 10);
 
-    if (g_bKernelUpdate == 1 && !WriteKernelPart(dlg, kernelPath)) {
+    if (g_bKernelUpdate == 1 && !WriteKernelPart(dlg, kernelPath, position)) {
         return EndUpdate(dlg);
     }
     SetProgress(dlg, 20);
@@ -385,7 +391,7 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
     if (SendModeSwitch() != CMD_RESULT_GOOD) {
         return EndUpdate(dlg);
     }
-    Sleep(WAIT_AFTER_RESTART_MS);
+    WaitForRestart(WAIT_AFTER_RESTART_MS, position);
     SetProgress(dlg, 90);
 
     // Without an answer the INQUIRY buffer still holds an earlier command's data, perhaps another

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -21,21 +22,44 @@ namespace {
 
 // Per letter: whether its last open was refused because another program has the drive.
 std::array<std::atomic<bool>, 26> g_busy{};
+// What stands behind a handle whose drive left the system and was not found again: every call
+// fails, as on the system's own handle.
+class LostHandle : public DeviceHandle {
+  public:
+    ScsiOutcome Execute(const ScsiRequest&) override { return {}; }
+    bool GetCapabilities(IO_SCSI_CAPABILITIES&) override { return false; }
+    bool GetAddress(SCSI_ADDRESS&) override { return false; }
+    bool ControlMediaChange(bool) override { return false; }
+};
 
 // The target stays alive while any handle on it is open; the handle goes first.
 class DriveObject : public handles::HandleObject {
   public:
-    DriveObject(std::shared_ptr<DeviceTarget> target, std::unique_ptr<DeviceHandle> device)
+    DriveObject(std::shared_ptr<DeviceTarget> target, std::unique_ptr<DeviceHandle> device,
+                char letter, std::uint32_t access)
         : HandleObject(handles::HandleKind::Device),
           target_(std::move(target)),
-          device_(std::move(device)) {}
+          device_(std::move(device)),
+          letter_(letter),
+          access_(access) {}
     DeviceHandle& Device() { return *device_; }
+    DeviceTarget& Target() { return *target_; }
+    char Letter() const { return letter_; }
+    std::uint32_t Access() const { return access_; }
+    // Puts device (a lost handle when null) in place of the handle's drive, which is let go.
+    void Replace(std::unique_ptr<DeviceHandle> device) {
+        device_ = device ? std::move(device) : std::make_unique<LostHandle>();
+    }
     void OnClose(std::uint32_t number) override { TraceClose(ClockMillis(), number); }
 
   private:
     std::shared_ptr<DeviceTarget> target_;
     std::unique_ptr<DeviceHandle> device_;
+    char letter_;
+    std::uint32_t access_;
 };
+
+constexpr DWORD kRefindIntervalMs = 500;
 
 constexpr std::size_t kBlockSize = sizeof(SCSI_PASS_THROUGH_DIRECT);
 
@@ -125,7 +149,8 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
     }
     HANDLE handle = nullptr;
     if (device) {
-        handle = handles::AddHandle(std::make_shared<DriveObject>(target, std::move(device)));
+        handle = handles::AddHandle(
+            std::make_shared<DriveObject>(target, std::move(device), letter, access));
     }
     TraceOpen(t, path, letter, access, handles::HandleNumber(handle), handle != nullptr);
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
@@ -155,6 +180,45 @@ void CloseAllDriveHandles() {
 }  // namespace platform::devices
 
 namespace platform {
+
+BOOL ReconnectDrive(HANDLE hDevice, const DriveIdentity& identity, DWORD timeoutMs) {
+    using namespace devices;
+    auto drive = handles::FindHandleAs<DriveObject>(hDevice, handles::HandleKind::Device);
+    if (!drive) {
+        return FALSE;
+    }
+    std::uint32_t error = 0;
+    if (drive->Device().Present(error)) {
+        return TRUE;
+    }
+    const std::uint32_t number = handles::HandleNumber(hDevice);
+    const std::uint64_t start = ClockMillis();
+    TraceGone(start, number, error);
+    // The old descriptor holds nothing but the vanished device: closed before the search.
+    drive->Replace(nullptr);
+    for (;;) {
+        std::string path;
+        if (auto found = drive->Target().Refind(identity, drive->Access(), path, error)) {
+            drive->Replace(std::move(found));
+            TraceReopen(ClockMillis(), number, path, true, 0);
+            std::fprintf(
+                stderr, "velmtool: drive %c: left the system after its restart and came back%s%s\n",
+                drive->Letter(), path.empty() ? "" : " as ", path.c_str());
+            return TRUE;
+        }
+        if (ClockMillis() - start >= timeoutMs) {
+            break;
+        }
+        Sleep(kRefindIntervalMs);
+    }
+    TraceReopen(ClockMillis(), number, "", false, error);
+    std::fprintf(stderr,
+                 "velmtool: drive %c: left the system after its restart and was not found again "
+                 "within %u s (system error %u)\n",
+                 drive->Letter(), static_cast<unsigned>(timeoutMs / 1000),
+                 static_cast<unsigned>(error));
+    return FALSE;
+}
 
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DWORD nInBufferSize,
                      void* lpOutBuffer, DWORD nOutBufferSize, DWORD* lpBytesReturned, void*) {

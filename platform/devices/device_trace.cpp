@@ -126,6 +126,29 @@ void TraceClose(std::uint64_t t, std::uint32_t handle) {
     Write(event);
 }
 
+void TraceGone(std::uint64_t t, std::uint32_t handle, std::uint32_t err) {
+    if (!DeviceTraceOpen()) {
+        return;
+    }
+    Json event = Event("gone", t);
+    event["h"] = handle;
+    event["err"] = err;
+    Write(event);
+}
+
+void TraceReopen(std::uint64_t t, std::uint32_t handle, std::string_view path, bool ok,
+                 std::uint32_t err) {
+    if (!DeviceTraceOpen()) {
+        return;
+    }
+    Json event = Event("reopen", t);
+    event["h"] = handle;
+    event["path"] = std::string(path);
+    event["ok"] = ok;
+    event["err"] = err;
+    Write(event);
+}
+
 void TraceMediaChange(std::uint64_t t, std::uint32_t handle, std::uint8_t byte, bool ok) {
     if (!DeviceTraceOpen()) {
         return;

@@ -22,6 +22,11 @@ bool DeviceTraceOpen();
 void TraceOpen(std::uint64_t t, std::string_view path, char letter, std::uint32_t access,
                std::uint32_t handle, bool ok);
 void TraceClose(std::uint64_t t, std::uint32_t handle);
+// The system reported the drive behind handle gone (err: its error code).
+void TraceGone(std::uint64_t t, std::uint32_t handle, std::uint32_t err);
+// The drive was found again behind handle at path ("" for the same), or (ok false) was not.
+void TraceReopen(std::uint64_t t, std::uint32_t handle, std::string_view path, bool ok,
+                 std::uint32_t err);
 void TraceMediaChange(std::uint64_t t, std::uint32_t handle, std::uint8_t byte, bool ok);
 // A query that fills a record: event "caps" or "address".
 void TraceQuery(const char* event, std::uint64_t t, std::uint32_t handle, bool ok);

@@ -3,6 +3,7 @@
 // form of a VELM_DRIVES target that names one of them. One implementation per system, beside its
 // backend (sg/ on Linux, spti/ on Windows).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,9 @@ std::vector<SystemDrive> ListSystemDrives();
 
 // Linux: an absolute path. Windows: "\\.\X:".
 bool IsSystemDrivePath(std::string_view target);
+
+// The system's error code for a drive that has left it: ENODEV on Linux, ERROR_DEVICE_REMOVED
+// on Windows (what a simulated drive that leaves reports).
+std::uint32_t DriveGoneError();
 
 }  // namespace platform::devices

@@ -101,6 +101,22 @@ TEST(DriveTiming, SilentForSwitchMsAfterAModeSwitchThatOpensADownload) {
     EXPECT_EQ(h.Inquiry().Outcome(), "good");
 }
 
+TEST(DriveTiming, OffTheSystemForGoneMsAfterEachRestart) {
+    Harness h(R"({"unit_attention":false,"switch_ms":0,"restart_ms":0,"gone_ms":500})");
+    EXPECT_FALSE(h.drive->OffTheSystem()) << "a drive that never restarted is there";
+    h.now = 1000;
+    ASSERT_EQ(h.ModeSwitch().Outcome(), "good");
+    EXPECT_EQ(h.drive->Restarts(), 1u);
+    h.now = 1499;
+    EXPECT_TRUE(h.drive->OffTheSystem());
+    h.now = 1500;
+    EXPECT_FALSE(h.drive->OffTheSystem());
+    ASSERT_EQ(h.WriteImage(0xF0, tools::MakeFirmwareImage({})), "good");
+    ASSERT_EQ(h.ModeSwitch().Outcome(), "good");
+    EXPECT_EQ(h.drive->Restarts(), 2u);
+    EXPECT_TRUE(h.drive->OffTheSystem()) << "the commit is a restart too";
+}
+
 TEST(DriveTiming, SilentForRestartMsAfterACommitAndKeepsItsUnitAttention) {
     Harness h(R"({"restart_ms":900})");
     h.TestUnitReady();

@@ -142,7 +142,8 @@ struct UpdateRun {
 
     // What reached the drive from the update's first media-change control on, one line each:
     // "mcn off", "open E", "tur 02/3a/00" (sense key/ASC/ASCQ of a failure), "inquiry",
-    // "read f1", "switch", "write f0 08000", "close", "mcn on", "t 3000" whenever the clock moved
+    // "read f1", "switch", "write f0 08000", "close", "mcn on", "gone" (the system lost the drive),
+    // "reopen" or "reopen failed" (found again, or not), "t 3000" whenever the clock moved
     // since the last line, "ioctl" for a call that failed. Successful writes of consecutive pieces
     // to one buffer are folded into "write f0 00000..f8000".
     std::vector<std::string> Commands() const {
@@ -174,6 +175,10 @@ struct UpdateRun {
                 }
             } else if (ev == "close") {
                 line = "close";
+            } else if (ev == "gone") {
+                line = "gone";
+            } else if (ev == "reopen") {
+                line = event.value("ok", false) ? "reopen" : "reopen failed";
             } else if (ev == "cmd") {
                 line = CommandLine(event);
             } else {

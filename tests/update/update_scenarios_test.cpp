@@ -95,6 +95,56 @@ const std::vector<Scenario> kScenarios = {
             {"switch", "t 7000", "inquiry"},
             kClosing}),
      kUpdated},
+    // A drive that the system takes away at each restart (SATA hot-plug, a USB bridge) is found
+    // again after each wait, however long it stays away within 30 s.
+    {"DriveLeavesAtEachRestartAndIsFoundAgain",
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "}, {"gone_ms", 2000}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady,
+            kChecks,
+            {"read f1", "switch", "t 3000", "gone", "reopen"},
+            kNormalImage,
+            {"switch", "t 7000", "gone", "reopen", "inquiry"},
+            kClosing}),
+     kUpdated},
+    {"DriveAwayLongerThanTheWaitIsWaitedFor",
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "}, {"gone_ms", 10000}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady,
+            kChecks,
+            {"read f1", "switch", "t 3000", "gone", "t 10000", "reopen"},
+            kNormalImage,
+            {"switch", "t 14000", "gone", "t 20000", "reopen", "inquiry"},
+            kClosing}),
+     kUpdated},
+    {"KernelDriveLeavesAtEachRestartAndIsFoundAgain",
+     RunSetup()
+         .Profile({{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}, {"gone_ms", 2000}})
+         .Files(KernelFiles("ULMOR   ")),
+     Lines({kReady,
+            kKernelChecks,
+            kKernelImage,
+            {"t 7000", "gone", "reopen", "inquiry"},
+            kNormalImage,
+            {"switch", "t 11000", "gone", "reopen", "inquiry"},
+            kClosing}),
+     kUpdatedWithKernel},
+    // Not back within 30 s: the handle stays lost and the update stops at its next command.
+    {"DriveThatStaysAwayStopsTheUpdate",
+     RunSetup()
+         .Profile({{"secondary_vendor", "KERA    "}, {"gone_ms", 60000}})
+         .Files({{"", Normal("Halvern ", "KERA    ")}}),
+     Lines({kReady,
+            kChecks,
+            {"read f1", "switch", "t 3000", "gone", "t 33000", "reopen failed",
+             "write f0 00000 ioctl"},
+            kClosing}),
+     {{118, 119, 121, "\r\n  Unexpected error (the command could not be sent)"},
+      {5, 10, 20},
+      {"Update stopped|Unexpected error  (the command could not be sent)"},
+      ""}},
     {"NotReadyInitializingCommandRequiredGoesOn",
      RunSetup().Profile({{"no_disc_sense", "02/04/02"}}),
      Lines({{"mcn off", "open E", "tur 06/29/00", "tur 02/04/02"}, kChecks, kNormalDownload}),

@@ -4,6 +4,7 @@
 #include <scsi/sg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -20,7 +21,8 @@ struct IdLun {
     std::uint32_t hostUniqueId;
 };
 
-// The scsi_device folder is named "H:C:T:L".
+}  // namespace
+
 bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(deviceDir + "/scsi_device", ec), end;
@@ -38,6 +40,8 @@ bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address) {
     }
     return false;
 }
+
+namespace {
 
 ULONG ToUlong(std::uint64_t value) {
     return static_cast<ULONG>(std::min<std::uint64_t>(value, std::numeric_limits<ULONG>::max()));
@@ -97,6 +101,16 @@ bool SgDeviceHandle::GetAddress(SCSI_ADDRESS& address) {
     }
     address = found;
     return true;
+}
+
+bool SgDeviceHandle::Present(std::uint32_t& error) {
+    IdLun idLun{};
+    if (system_->Ioctl(fd_, SCSI_IOCTL_GET_IDLUN, &idLun) == 0 ||
+        (errno != ENODEV && errno != ENXIO)) {
+        return true;
+    }
+    error = static_cast<std::uint32_t>(errno);
+    return false;
 }
 
 bool SgDeviceHandle::ControlMediaChange(bool preventNotification) {

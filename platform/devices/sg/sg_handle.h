@@ -12,6 +12,9 @@
 
 namespace platform::devices::sg {
 
+// The drive's host, channel, id and lun from its sysfs folder (its scsi_device/H:C:T:L).
+bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address);
+
 class SgDeviceHandle : public DeviceHandle {
   public:
     SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd,
@@ -28,6 +31,8 @@ class SgDeviceHandle : public DeviceHandle {
     // Host, channel, id and lun from SCSI_IOCTL_GET_IDLUN, or from sysfs when that fails.
     bool GetAddress(SCSI_ADDRESS& address) override;
     bool ControlMediaChange(bool preventNotification) override;
+    // Gone when SCSI_IOCTL_GET_IDLUN, which the kernel answers itself, reports ENODEV or ENXIO.
+    bool Present(std::uint32_t& error) override;
 
   private:
     std::shared_ptr<SgSystem> system_;

@@ -23,10 +23,11 @@ class SgSystem {
     // flock(2) LOCK_SH | LOCK_NB: false only when another open of the file holds LOCK_EX.
     virtual bool LockShared(int fd);
 
-    // Where sysfs is mounted.
+    // Where sysfs is mounted, and the folder of the device nodes.
     std::string sysRoot = "/sys";
     // How long a writer waits for readers of a drive to let go of it.
     std::chrono::milliseconds readerWait{5000};
+    std::string devRoot = "/dev";
 };
 
 }  // namespace platform::devices::sg

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/devices/sg/drive_nodes.h"
 #include "platform/devices/sg/media_poll_lock.h"
 #include "platform/devices/sg/sg_handle.h"
+#include "platform/devices/sg/sysfs_attribute.h"
 #include "platform/files.h"
 
 namespace platform::devices::sg {
@@ -36,6 +38,26 @@ std::string WriteRemedy(const std::string& node) {
         return "add yourself to group " + GroupName(status.st_gid) + ", or run as root";
     }
     return "run as root";
+}
+
+// A sysfs text field as INQUIRY gives it: blanks at its end do not count.
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool SameDrive(const std::string& deviceDir, const DriveIdentity& identity) {
+    std::string vendor;
+    std::string model;
+    SCSI_ADDRESS address{};
+    const SCSI_ADDRESS& wanted = identity.Address;
+    const auto* text = reinterpret_cast<const char*>(identity.VendorProduct);
+    return ReadSysfsText(deviceDir + "/vendor", vendor) &&
+           ReadSysfsText(deviceDir + "/model", model) && ReadAddressFromSysfs(deviceDir, address) &&
+           Trimmed(vendor) == Trimmed(std::string(text, 8)) &&
+           Trimmed(model) == Trimmed(std::string(text + 8, 16)) &&
+           address.PortNumber == wanted.PortNumber && address.PathId == wanted.PathId &&
+           address.TargetId == wanted.TargetId && address.Lun == wanted.Lun;
 }
 
 class SgTarget : public DeviceTarget {
@@ -82,6 +104,28 @@ class SgTarget : public DeviceTarget {
     }
 
     bool LastOpenFoundBusy() const override { return busy_; }
+    // Every CD/DVD drive node is a candidate: a drive that came back may have another number.
+    // Vendor, product and address come from sysfs, which the kernel filled from the drive's own
+    // INQUIRY when it added the device: nothing is sent to any drive.
+    std::unique_ptr<DeviceHandle> Refind(const DriveIdentity& identity, std::uint32_t access,
+                                         std::string& path, std::uint32_t& error) override {
+        error = ENODEV;
+        for (const std::string& candidate : ListOpticalDriveNodes(system_->devRoot)) {
+            DriveNodes nodes;
+            std::string reason;
+            if (!ResolveDriveNodes(candidate, system_->sysRoot, nodes, reason) ||
+                !SameDrive(nodes.deviceDir, identity)) {
+                continue;
+            }
+            SgTarget found(system_, std::move(nodes));
+            if (std::unique_ptr<DeviceHandle> handle = found.Open(access)) {
+                path = candidate;
+                return handle;
+            }
+            error = static_cast<std::uint32_t>(errno);
+        }
+        return nullptr;
+    }
 
     std::string StartupWarning() override {
         const std::string& generic = nodes_->genericPath;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -53,6 +54,10 @@ std::vector<SystemDrive> ListSystemDrives() {
 
 bool IsSystemDrivePath(std::string_view target) {
     return target.starts_with('/');
+}
+
+std::uint32_t DriveGoneError() {
+    return ENODEV;
 }
 
 }  // namespace platform::devices

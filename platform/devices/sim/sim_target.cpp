@@ -7,6 +7,7 @@
 #include "platform/devices/drive_use.h"
 #include "platform/devices/sim/simulated_drive_target.h"
 #include "platform/native/lockable_file.h"
+#include "platform/devices/system_drives.h"
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 
@@ -61,15 +62,31 @@ ScsiOutcome ExecuteOnModel(Shared& shared, const ScsiRequest& request) {
 
 class SimulatedDriveHandle : public DeviceHandle {
   public:
-    SimulatedDriveHandle(std::shared_ptr<Shared> shared, std::unique_ptr<native::LockableFile> lock)
-        : shared_(std::move(shared)), profile_(shared_->drive->Profile()), lock_(std::move(lock)) {}
+    // restarts: the drive's restarts when the handle was opened.
+    SimulatedDriveHandle(std::shared_ptr<Shared> shared, std::unique_ptr<native::LockableFile> lock,
+                         std::uint32_t restarts)
+        : shared_(std::move(shared)),
+          profile_(shared_->drive->Profile()),
+          lock_(std::move(lock)),
+          restarts_(restarts) {}
 
     ScsiOutcome Execute(const ScsiRequest& request) override {
+        if (Lost()) {
+            return {};
+        }
         return ExecuteOnModel(*shared_, request);
     }
 
+    bool Present(std::uint32_t& error) override {
+        if (Lost()) {
+            error = DriveGoneError();
+            return false;
+        }
+        return true;
+    }
+
     bool GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) override {
-        if (profile_.open == simdrive::OpenBehaviour::CapsFail) {
+        if (Lost() || profile_.open == simdrive::OpenBehaviour::CapsFail) {
             return false;
         }
         capabilities = {};
@@ -81,7 +98,7 @@ class SimulatedDriveHandle : public DeviceHandle {
     }
 
     bool GetAddress(SCSI_ADDRESS& address) override {
-        if (profile_.open == simdrive::OpenBehaviour::AddressFail) {
+        if (Lost() || profile_.open == simdrive::OpenBehaviour::AddressFail) {
             return false;
         }
         address.Length = sizeof(SCSI_ADDRESS);
@@ -92,12 +109,20 @@ class SimulatedDriveHandle : public DeviceHandle {
         return true;
     }
 
-    bool ControlMediaChange(bool) override { return true; }
+    bool ControlMediaChange(bool) override { return !Lost(); }
 
   private:
+    // A restart since the open took the drive off the system (gone_ms): this handle has lost it
+    // for good, as a real one does when the system removes the device.
+    bool Lost() {
+        std::lock_guard lock(shared_->mutex);
+        return profile_.goneMs > 0 && shared_->drive->Restarts() != restarts_;
+    }
+
     std::shared_ptr<Shared> shared_;
     const simdrive::DriveProfile& profile_;
     std::unique_ptr<native::LockableFile> lock_;  // held while the handle lives
+    const std::uint32_t restarts_;
 };
 
 // A program that checks may hold a simulated drive for a few commands.
@@ -116,6 +141,14 @@ std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Open(std::uint32_t access) {
     if (shared_->drive->Profile().open == simdrive::OpenBehaviour::Fail) {
         return nullptr;
     }
+    std::uint32_t restarts = 0;
+    {
+        std::lock_guard guard(shared_->mutex);
+        if (shared_->drive->OffTheSystem()) {
+            return nullptr;
+        }
+        restarts = shared_->drive->Restarts();
+    }
     // Two programs may run one simulated drive (a state file keeps it between runs): it is
     // shared and locked as a real one is.
     std::unique_ptr<native::LockableFile> lock;
@@ -130,7 +163,25 @@ std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Open(std::uint32_t access) {
             return nullptr;
         }
     }
-    return std::make_unique<SimulatedDriveHandle>(shared_, std::move(lock));
+    return std::make_unique<SimulatedDriveHandle>(shared_, std::move(lock), restarts);
+}
+
+// The simulated drive comes back under its own letter: only its identity is compared.
+std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Refind(const DriveIdentity& identity,
+                                                           std::uint32_t access, std::string&,
+                                                           std::uint32_t& error) {
+    const simdrive::DriveProfile& profile = shared_->drive->Profile();
+    const SCSI_ADDRESS& address = identity.Address;
+    const bool same =
+        std::memcmp(identity.VendorProduct, profile.vendor.data(), 8) == 0 &&
+        std::memcmp(identity.VendorProduct + 8, profile.product.data(), 16) == 0 &&
+        address.PortNumber == profile.address.port && address.PathId == profile.address.path &&
+        address.TargetId == profile.address.target && address.Lun == profile.address.lun;
+    std::unique_ptr<DeviceHandle> handle = same ? Open(access) : nullptr;
+    if (!handle) {
+        error = DriveGoneError();
+    }
+    return handle;
 }
 
 std::vector<simdrive::CommandRecord> SimulatedDriveTarget::CommandLog() const {

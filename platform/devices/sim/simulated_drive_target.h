@@ -21,6 +21,8 @@ class SimulatedDriveTarget : public DeviceTarget {
     explicit SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDrive> drive,
                                   std::string lockPath = {});
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override;
+    std::unique_ptr<DeviceHandle> Refind(const DriveIdentity& identity, std::uint32_t access,
+                                         std::string& path, std::uint32_t& error) override;
     bool IsRealDrive() const override { return false; }
     bool LastOpenFoundBusy() const override { return busy_; }
 

@@ -17,4 +17,9 @@ bool IsSystemDrivePath(std::string_view target) {
     return DrivePathLetter(std::string(target).c_str()) != 0;
 }
 
+std::uint32_t DriveGoneError() {
+    constexpr std::uint32_t kErrorDeviceRemoved = 1617;
+    return kErrorDeviceRemoved;
+}
+
 }  // namespace platform::devices

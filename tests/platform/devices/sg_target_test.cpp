@@ -170,6 +170,56 @@ TEST(SgTarget, ReadersShareAndAWriterIsTheirsToWaitFor) {
     EXPECT_TRUE(second->LastOpenFoundBusy());
 }
 
+// A drive that the system took away at its restart and added again under other numbers is found
+// by vendor, product and address; the same model at another address is not taken for it.
+TEST(SgTarget, DriveThatCameBackUnderOtherNamesIsFoundAgain) {
+    FakeMachine machine;
+    const auto identify = [&](const std::string& hctl) {
+        machine.Write("sys/devices/" + hctl + "/vendor", "HALVERN \n");
+        machine.Write("sys/devices/" + hctl + "/model", "DVD-RW  MRX-270 \n");
+    };
+    machine.AddDrive(0, 2, "1:0:0:0");
+    machine.AddDrive(1, 3, "2:0:0:0");
+    identify("1:0:0:0");
+    identify("2:0:0:0");
+    auto system = std::make_shared<FakeSystem>(machine);
+    system->devRoot = machine.Path("dev");
+    std::string error;
+    auto target = MakeSgTarget(machine.Dev("sr0"), system, error);
+    ASSERT_NE(target, nullptr) << error;
+    auto handle = target->Open(kReadWrite);
+    ASSERT_NE(handle, nullptr);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(handle->Present(code)) << "a drive the kernel still has is present";
+
+    system->ioctl = [](unsigned long, void*) {
+        errno = ENODEV;
+        return -1;
+    };
+    EXPECT_FALSE(handle->Present(code));
+    EXPECT_EQ(code, static_cast<std::uint32_t>(ENODEV));
+    handle.reset();
+    for (const char* gone : {"dev/sr0", "dev/sg2", "sys/block/sr0", "sys/class/scsi_generic/sg2",
+                             "sys/devices/1:0:0:0"}) {
+        fs::remove_all(machine.Path(gone));
+    }
+    machine.AddDrive(4, 5, "1:0:0:0");
+    identify("1:0:0:0");
+
+    platform::DriveIdentity identity{};
+    std::memcpy(identity.VendorProduct, "HALVERN DVD-RW  MRX-270 ", 24);
+    identity.Address.PortNumber = 1;
+    std::string path;
+    auto found = target->Refind(identity, kReadWrite, path, code);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(path, machine.Dev("sr4"));
+    EXPECT_EQ(system->opens.back().path, machine.Dev("sg5")) << "commands go through its sgN";
+
+    identity.Address.PortNumber = 7;
+    EXPECT_EQ(target->Refind(identity, kReadWrite, path, code), nullptr);
+    EXPECT_EQ(code, static_cast<std::uint32_t>(ENODEV));
+}
+
 TEST(SgTarget, ClosingAHandleClosesItsNode) {
     OneDrive drive(0);
     auto handle = drive.Target("sr0")->Open(kReadWrite);
