@@ -203,21 +203,7 @@ void ExpectStopAtPartialWrite(const UpdateRun& run, const CleanCommand& command)
 // Split by kind so that each part stays well inside a test's time limit under the sanitizers.
 using MatrixRow = std::tuple<MatrixUpdate, FaultKind>;
 
-class FaultMatrixTest : public testing::TestWithParam<MatrixRow> {
-  protected:
-    void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            unsetenv(name);
-        }
-        setenv("VELM_CLOCK", "virtual", 1);
-        platform::RegisterResources(ProgramResources());
-    }
-    void TearDown() override {
-        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
-            unsetenv(name);
-        }
-    }
-};
+class FaultMatrixTest : public updatetest::InProcessUpdateTest<MatrixRow> {};
 
 TEST_P(FaultMatrixTest, EveryFaultOnEveryCommandEndsTrustworthily) {
     const auto& [update, kind] = GetParam();

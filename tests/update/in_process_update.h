@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
+#include "resources/resource_table.h"
 #include "tests/support/environment_variable.h"
 #include "tests/support/recording_window_backend.h"
 #include "tests/update/update_run.h"
@@ -94,5 +96,24 @@ inline std::map<std::string, std::vector<std::uint8_t>> MakeFiles(const RunSetup
     }
     return files;
 }
+
+// A table of whole in-process updates: texts in English, the virtual clock, the program's
+// resources; the drive map and the trace that a run set are dropped after it.
+template <typename Row>
+class InProcessUpdateTest : public testing::TestWithParam<Row> {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
+            testsupport::PutEnvironmentVariable(name, std::nullopt);
+        }
+        testsupport::PutEnvironmentVariable("VELM_CLOCK", "virtual");
+        platform::RegisterResources(ProgramResources());
+    }
+    void TearDown() override {
+        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
+            testsupport::PutEnvironmentVariable(name, std::nullopt);
+        }
+    }
+};
 
 }  // namespace updatetest

@@ -245,21 +245,7 @@ void PrintTo(const BlockCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class ShutdownBlockTest : public testing::TestWithParam<BlockCase> {
-  protected:
-    void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            unsetenv(name);
-        }
-        setenv("VELM_CLOCK", "virtual", 1);
-        platform::RegisterResources(ProgramResources());
-    }
-    void TearDown() override {
-        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
-            unsetenv(name);
-        }
-    }
-};
+class ShutdownBlockTest : public updatetest::InProcessUpdateTest<BlockCase> {};
 
 TEST_P(ShutdownBlockTest, HeldFromTheFirstChangeUntilTheDriveIsLetGo) {
     const BlockCase& row = GetParam();
