@@ -1,9 +1,11 @@
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_use.h"
 #include "platform/devices/spti/drive_writer_lock.h"
 #include "platform/devices/spti/native_drive.h"
 
@@ -43,12 +45,20 @@ class SptiTarget : public DeviceTarget {
     explicit SptiTarget(std::string path) : path_(std::move(path)) {}
 
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override {
-        // A writer is refused while another holds the drive, before the drive is even opened.
+        busy_ = false;
+        // A writer is refused while another holds the drive, before the drive is even opened; so
+        // is a program that only reads, which then lets the lock go at once: it never keeps a
+        // writer waiting.
         std::unique_ptr<spti::DriveWriterLock> writerLock;
-        if ((access & GENERIC_WRITE) != 0) {
+        const DriveLock lock = LockForAccess(access);
+        if (lock != DriveLock::None) {
             writerLock = spti::DriveWriterLock::Take(DrivePathLetter(path_.c_str()));
             if (!writerLock) {
+                busy_ = true;
                 return nullptr;
+            }
+            if (lock == DriveLock::Shared) {
+                writerLock.reset();
             }
         }
         std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path_, access);
@@ -58,8 +68,11 @@ class SptiTarget : public DeviceTarget {
         return std::make_unique<SptiHandle>(std::move(drive), std::move(writerLock));
     }
 
+    bool LastOpenFoundBusy() const override { return busy_; }
+
   private:
     std::string path_;
+    std::atomic<bool> busy_{false};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_use.h"
 #include "platform/devices/spti/drive_writer_lock.h"
 #include "platform/devices/system_drives.h"
 #include "platform/files.h"
@@ -40,6 +41,31 @@ TEST(SptiTargetTest, LetterWithoutDriveDoesNotOpen) {
     const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget("\\\\.\\Q:", error);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->Open(platform::GENERIC_READ | platform::GENERIC_WRITE), nullptr);
+}
+
+// A drive another program writes is busy to a writer and to a program that only reads; a reader
+// lets the lock go at once, and a free letter without a drive fails as one that cannot be opened.
+TEST(SptiTargetTest, AWrittenDriveIsBusyToWritersAndReaders) {
+    using platform::devices::DriveUse;
+    using spti::DriveWriterLock;
+    constexpr std::uint32_t kReadWrite = platform::GENERIC_READ | platform::GENERIC_WRITE;
+    std::string error;
+    const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget("\\\\.\\Q:", error);
+    ASSERT_NE(target, nullptr);
+    struct WriterAgain {
+        ~WriterAgain() { platform::devices::SetDriveUse(DriveUse::Writer); }
+    } writerAgain;
+    for (const DriveUse use : {DriveUse::Writer, DriveUse::Reader}) {
+        platform::devices::SetDriveUse(use);
+        std::unique_ptr<DriveWriterLock> writing = DriveWriterLock::Take('Q');
+        ASSERT_NE(writing, nullptr);
+        EXPECT_EQ(target->Open(kReadWrite), nullptr);
+        EXPECT_TRUE(target->LastOpenFoundBusy());
+        writing.reset();
+        EXPECT_EQ(target->Open(kReadWrite), nullptr);
+        EXPECT_FALSE(target->LastOpenFoundBusy());
+        EXPECT_NE(DriveWriterLock::Take('Q'), nullptr) << "no open keeps the lock";
+    }
 }
 
 TEST(SptiTargetTest, SystemDrivesAreLettersCToYWithTheirPaths) {
