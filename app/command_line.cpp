@@ -91,13 +91,13 @@ constexpr const char* kHelpStatusesEnd =
     "The drive's messages are explained in README.TXT; see also velmtool(1).\n";
 
 // A long option: its name, whether it takes a value, the subcommands that take it.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;
     bool takesValue;
     std::array<bool, 4> takenBy;  // indexed by Subcommand
 };
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionRule, 9> kOptions = {{
     {"--help", false, {true, true, true, true}},
     {"--version", false, {true, true, true, true}},
     {"--drive", true, {false, false, true, true}},
@@ -116,12 +116,12 @@ std::string Quoted(std::string_view argument) {
 
 // The option that name spells or unambiguously abbreviates ("--he" for --help), as GNU programs
 // take them; none for anything else.
-const OptionSpec* FindOption(std::string_view name) {
-    const OptionSpec* found = nullptr;
+const OptionRule* FindOption(std::string_view name) {
+    const OptionRule* found = nullptr;
     if (name.size() <= 2 || !name.starts_with("--")) {
         return nullptr;
     }
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionRule& option : kOptions) {
         if (option.name == name) {
             return &option;
         }
@@ -183,7 +183,7 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
         const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
         const std::size_t equals = text.find('=');
         const std::string_view name = text.substr(0, equals);
-        const OptionSpec* option = FindOption(name);
+        const OptionRule* option = FindOption(name);
         if (option != nullptr && option->name == "--restart-status" && !restartStatus) {
             option = nullptr;  // a Windows option: unknown elsewhere
         }
@@ -230,7 +230,7 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
-        const OptionSpec* option = FindOption(text.substr(0, text.find('=')));
+        const OptionRule* option = FindOption(text.substr(0, text.find('=')));
         if (option == nullptr) {
             continue;
         }

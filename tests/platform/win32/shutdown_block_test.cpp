@@ -71,21 +71,7 @@ struct SpanCase {
     std::vector<std::string> calls;
 };
 
-class ShutdownBlockUpdate : public testing::TestWithParam<SpanCase> {
-  protected:
-    void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            testsupport::PutEnvironmentVariable(name, std::nullopt);
-        }
-        testsupport::PutEnvironmentVariable("VELM_CLOCK", "virtual");
-        platform::RegisterResources(ProgramResources());
-    }
-    void TearDown() override {
-        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
-            testsupport::PutEnvironmentVariable(name, std::nullopt);
-        }
-    }
-};
+class ShutdownBlockUpdate : public updatetest::InProcessUpdateTest<SpanCase> {};
 
 TEST_P(ShutdownBlockUpdate, TakenForTheWriteAndUndoneOnEveryWayOut) {
     const SpanCase& row = GetParam();
