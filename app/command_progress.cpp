@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int kBarWidth = 30;
+// "[", the bar, "] " and "100%".
+constexpr int kBarLineWidth = 1 + kBarWidth + 2 + 4;
 constexpr int kPlainStep = 10;
 
 }  // namespace
@@ -84,8 +86,10 @@ void ProgressDisplay::DrawBar() {
 }
 
 void ProgressDisplay::EraseBar() {
+    // Blanks rather than an erase sequence: consoles that know no escape sequences (Windows'
+    // before it was taught them) would print one as text.
     if (m_barDrawn) {
-        std::fputs("\r\x1b[K", m_out);
+        std::fprintf(m_out, "\r%*s\r", kBarLineWidth, "");
         m_barDrawn = false;
     }
 }
