@@ -42,11 +42,12 @@ int main(int argc, char* argv[]) {
         return RunSubcommand(answer.request);
     }
 
+    // Resources first: the device trace's first line gives the program's version.
+    platform::RegisterResources(ProgramResources());
     std::string error;
     if (!platform::StartPlatform(error)) {
         return Fail(error);
     }
-    platform::RegisterResources(ProgramResources());
     platform::headless::RegisterScriptWords(ProgramScriptWords());
 
     const char* requested = std::getenv("VELM_UI");

@@ -61,12 +61,14 @@ bool Start(std::string& error, const char* drives) {
     if (!ClockFitsDrives(map, error)) {
         return false;
     }
+    // The map first: the trace's first line names its drives.
+    devices::InstallDriveMap(std::move(map));
     const char* trace = std::getenv("VELM_TRACE");
     if (trace != nullptr && trace[0] != '\0' && !devices::OpenDeviceTrace(trace, fault)) {
+        devices::ClearDriveMap();
         error = "VELM_TRACE: " + fault;
         return false;
     }
-    devices::InstallDriveMap(std::move(map));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/devices/drive_map.h"
 #include "platform/handle_table.h"
 #include "platform/memory.h"
+#include "platform/native/system_error.h"
 #include "platform/threads.h"
 
 namespace platform::devices {
@@ -63,12 +64,23 @@ constexpr DWORD kRefindIntervalMs = 500;
 
 constexpr std::size_t kBlockSize = sizeof(SCSI_PASS_THROUGH_DIRECT);
 
+// Starts a call to a backend: the system's error code is cleared, so that what it holds after a
+// failure is that call's own.
+std::uint64_t StartCall() {
+    native::SetSystemError(0);
+    return ClockMillis();
+}
+
+CallResult EndCall(bool ok, std::uint64_t start) {
+    return {ok, ok ? 0 : native::LastSystemError(), ClockMillis() - start};
+}
+
 // The pass-through: the request block is read from the input, carried out on the drive, and its
 // status, sense length, sense bytes and the count of data bytes moved are written into the output
 // buffer. A call that fails moved nothing: its DataTransferLength reads 0.
 BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD inSize, void* out,
                  DWORD outSize, DWORD* bytesReturned) {
-    std::uint64_t t = ClockMillis();
+    const std::uint64_t t = StartCall();
     if (in == nullptr || out == nullptr || inSize < kBlockSize || outSize < kBlockSize) {
         return FALSE;
     }
@@ -92,7 +104,7 @@ BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD
           static_cast<std::uint64_t>(block.SenseInfoOffset) + block.SenseInfoLength <= outSize)) &&
         ResolveBufferReference(block.DataBuffer, block.DataTransferLength, data);
     if (!sound) {
-        TraceCommand(t, number, block, false, 0, nullptr, 0, nullptr, 0);
+        TraceCommand(t, number, block, {false, 0, 0}, 0, nullptr, 0, nullptr, 0);
         return FALSE;
     }
 
@@ -111,8 +123,9 @@ BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD
     ScsiOutcome outcome = drive.Device().Execute(request);
     std::uint8_t senseLength = std::min(outcome.senseLength, block.SenseInfoLength);
     std::uint32_t moved = std::min(outcome.dataTransferred, block.DataTransferLength);
+    const CallResult call = EndCall(outcome.delivered, t);
     if (!outcome.delivered) {
-        TraceCommand(t, number, block, false, 0, nullptr, 0, nullptr, 0);
+        TraceCommand(t, number, block, call, 0, nullptr, 0, request.data, 0);
         return FALSE;
     }
     result->ScsiStatus = outcome.status;
@@ -121,7 +134,7 @@ BOOL PassThrough(DriveObject& drive, std::uint32_t number, const void* in, DWORD
     if (bytesReturned != nullptr) {
         *bytesReturned = senseLength == 0 ? kBlockSize : block.SenseInfoOffset + senseLength;
     }
-    TraceCommand(t, number, block, true, outcome.status, request.sense, senseLength, request.data,
+    TraceCommand(t, number, block, call, outcome.status, request.sense, senseLength, request.data,
                  moved);
     return TRUE;
 }
@@ -141,7 +154,7 @@ char DrivePathLetter(const char* path) {
 }
 
 HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
-    std::uint64_t t = ClockMillis();
+    const std::uint64_t t = StartCall();
     std::shared_ptr<DeviceTarget> target = MappedTarget(letter);
     std::unique_ptr<DeviceHandle> device = target ? target->Open(access) : nullptr;
     if (const int index = LetterIndex(letter); index >= 0) {
@@ -152,7 +165,8 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
         handle = handles::AddHandle(
             std::make_shared<DriveObject>(target, std::move(device), letter, access));
     }
-    TraceOpen(t, path, letter, access, handles::HandleNumber(handle), handle != nullptr);
+    TraceOpen(t, path, letter, access, handles::HandleNumber(handle),
+              EndCall(handle != nullptr, t));
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
@@ -160,16 +174,17 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
 template <typename Record, typename Query>
 BOOL QueryRecord(const char* traceEvent, std::uint32_t handle, void* out, DWORD outSize,
                  DWORD* bytesReturned, Query query) {
-    const std::uint64_t t = ClockMillis();
+    const std::uint64_t t = StartCall();
     Record record{};
     const bool ok = out != nullptr && outSize >= sizeof record && query(record);
+    const CallResult call = EndCall(ok, t);
     if (ok) {
         std::memcpy(out, &record, sizeof record);
         if (bytesReturned != nullptr) {
             *bytesReturned = sizeof record;
         }
     }
-    TraceQuery(traceEvent, t, handle, ok);
+    TraceQuery(traceEvent, t, handle, &record, sizeof record, call);
     return ok ? TRUE : FALSE;
 }
 
@@ -188,19 +203,21 @@ BOOL ReconnectDrive(HANDLE hDevice, const DriveIdentity& identity, DWORD timeout
         return FALSE;
     }
     std::uint32_t error = 0;
+    const std::uint64_t asked = ClockMillis();
     if (drive->Device().Present(error)) {
         return TRUE;
     }
     const std::uint32_t number = handles::HandleNumber(hDevice);
     const std::uint64_t start = ClockMillis();
-    TraceGone(start, number, error);
+    TraceGone(start, number, error, start - asked);
     // The old descriptor holds nothing but the vanished device: closed before the search.
     drive->Replace(nullptr);
     for (;;) {
         std::string path;
         if (auto found = drive->Target().Refind(identity, drive->Access(), path, error)) {
             drive->Replace(std::move(found));
-            TraceReopen(ClockMillis(), number, path, true, 0);
+            const std::uint64_t now = ClockMillis();
+            TraceReopen(now, number, path, {true, 0, now - start});
             std::fprintf(
                 stderr, "velmtool: drive %c: left the system after its restart and came back%s%s\n",
                 drive->Letter(), path.empty() ? "" : " as ", path.c_str());
@@ -211,7 +228,8 @@ BOOL ReconnectDrive(HANDLE hDevice, const DriveIdentity& identity, DWORD timeout
         }
         Sleep(kRefindIntervalMs);
     }
-    TraceReopen(ClockMillis(), number, "", false, error);
+    const std::uint64_t now = ClockMillis();
+    TraceReopen(now, number, "", {false, error, now - start});
     std::fprintf(stderr,
                  "velmtool: drive %c: left the system after its restart and was not found again "
                  "within %u s (system error %u)\n",
@@ -246,13 +264,13 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
                 "address", number, lpOutBuffer, nOutBufferSize, lpBytesReturned,
                 [&](SCSI_ADDRESS& record) { return drive->Device().GetAddress(record); });
         case IOCTL_STORAGE_MCN_CONTROL: {
-            std::uint64_t t = ClockMillis();
+            const std::uint64_t t = StartCall();
             if (lpInBuffer == nullptr || nInBufferSize < sizeof(PREVENT_MEDIA_REMOVAL)) {
                 return FALSE;
             }
             std::uint8_t byte = *static_cast<const std::uint8_t*>(lpInBuffer);
             bool ok = drive->Device().ControlMediaChange(byte != 0);
-            TraceMediaChange(t, number, byte, ok);
+            TraceMediaChange(t, number, byte, EndCall(ok, t));
             return ok ? TRUE : FALSE;
         }
         default:

@@ -149,6 +149,17 @@ std::string MappedSource(char letter) {
     return g_map.targets[index] ? g_map.sources[index] : std::string();
 }
 
+std::vector<std::pair<char, std::string>> MappedDriveSources() {
+    std::lock_guard lock(g_mutex);
+    std::vector<std::pair<char, std::string>> sources;
+    for (std::size_t index = 0; index < g_map.targets.size(); ++index) {
+        if (g_map.targets[index]) {
+            sources.emplace_back(static_cast<char>('A' + index), g_map.sources[index]);
+        }
+    }
+    return sources;
+}
+
 std::vector<std::string> DriveStartupWarnings() {
     DriveMap copy;
     {
@@ -177,6 +188,7 @@ void SetDriveTarget(char letter, std::shared_ptr<DeviceTarget> target) {
     }
     std::lock_guard lock(g_mutex);
     g_map.targets[index] = std::move(target);
+    g_map.sources[index].clear();
 }
 }  // namespace testing
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/devices/device_backend.h"
@@ -47,6 +48,10 @@ std::shared_ptr<DeviceTarget> MappedTarget(char letter);
 
 // What stands behind a letter as the map names it ("/dev/sr0", "sim:e.json"); empty when unmapped.
 std::string MappedSource(char letter);
+
+// Each mapped letter with what its target was made from, A to Z (the source is empty for a target
+// that a test put on its letter).
+std::vector<std::pair<char, std::string>> MappedDriveSources();
 
 // Lines for the user at start: drives left out of the default map, then each mapped target's
 // own warning, prefixed with its letter.

@@ -59,7 +59,11 @@ inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
     std::vector<nlohmann::json> events;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
-        events.push_back(nlohmann::json::parse(line));
+        nlohmann::json event = nlohmann::json::parse(line);
+        // The first line names the recording, not a drive event.
+        if (event.value("ev", "") != "recording") {
+            events.push_back(std::move(event));
+        }
     }
     return events;
 }

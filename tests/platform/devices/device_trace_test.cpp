@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/devices/drive_map.h"
 #include "platform/memory.h"
+#include "platform/native/system_error.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
 #include "tests/support/hex_text.h"
@@ -93,6 +94,7 @@ TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
     state->sense = HexBytes("700002000000000a000000003a0000000000");
     send(drive, Request("000000000000000000000000", SCSI_IOCTL_DATA_IN, 0, 2, data));
     state->outcome = {false, 0, 0, 0};
+    state->systemError = 5;
     send(drive, Request("3c02f1000000003000000000", SCSI_IOCTL_DATA_IN, 48, 5, data));
 
     HANDLE notify = CreateFileA("\\\\.\\E:", 0, 3, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -104,30 +106,39 @@ TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
 
     std::string h = std::to_string(reinterpret_cast<std::uintptr_t>(drive));
     std::string n = std::to_string(reinterpret_cast<std::uintptr_t>(notify));
+    // sha256sum of the 32 KB sent.
+    const std::string sha256 = "1ad834c3986c55f4bf52a09f4aa6adc9ed0de1f1ac20457a0606321042057254";
     std::vector<std::string> expected = {
+        R"({"ev":"recording","format":"velmtool-recording","version":1,"program":"","system":")" +
+            std::string(native::SystemName()) + R"(","drives":{}})",
         R"({"ev":"open","t":0,"path":"\\\\.\\E:","letter":"E","access":"0xc0000000","h":)" + h +
-            R"(,"ok":true})",
-        R"({"ev":"caps","t":3000,"h":)" + h + R"(,"ok":true})",
-        R"({"ev":"address","t":3000,"h":)" + h + R"(,"ok":true})",
+            R"(,"ok":true,"err":0,"ms":0})",
+        R"({"ev":"caps","t":3000,"h":)" + h +
+            R"(,"ok":true,"record":"180000000000010011000000000000000100000000000000","err":0,)"
+            R"("ms":0})",
+        R"({"ev":"address","t":3000,"h":)" + h +
+            R"(,"ok":true,"record":"0800000001000200","err":0,"ms":0})",
         R"({"ev":"cmd","t":3000,"h":)" + h +
             R"(,"cdb":"3b07f0008000008000000000","in":false,"len":32768,"timeout":5,"ok":true,)"
             R"("status":0,"sense":"","crc32":")" +
-            crc + R"("})",
+            crc + R"(","moved":32768,"reply":"","sha256":")" + sha256 + R"(","err":0,"ms":0})",
         R"({"ev":"cmd","t":3000,"h":)" + h +
             R"(,"cdb":"120000006000000000000000","in":true,"len":96,"timeout":2,"ok":true,)"
-            R"("status":0,"sense":"","crc32":"cbf43926","data":"313233343536373839"})",
+            R"("status":0,"sense":"","crc32":"cbf43926","data":"313233343536373839","moved":9,)"
+            R"("reply":"313233343536373839","sha256":"","err":0,"ms":0})",
         R"({"ev":"cmd","t":3000,"h":)" + h +
             R"(,"cdb":"000000000000000000000000","in":true,"len":0,"timeout":2,"ok":true,)"
             R"("status":2,"sense":"700002000000000a000000003a0000000000","crc32":"00000000",)"
-            R"("data":""})",
+            R"("data":"","moved":0,"reply":"","sha256":"","err":0,"ms":0})",
         R"({"ev":"cmd","t":3000,"h":)" + h +
             R"(,"cdb":"3c02f1000000003000000000","in":true,"len":48,"timeout":5,"ok":false,)"
-            R"("status":0,"sense":"","crc32":"00000000","data":""})",
+            R"("status":0,"sense":"","crc32":"00000000","data":"","moved":0,"reply":"",)"
+            R"("sha256":"","err":5,"ms":0})",
         R"({"ev":"open","t":3000,"path":"\\\\.\\E:","letter":"E","access":"0x00000000","h":)" + n +
-            R"(,"ok":true})",
-        R"({"ev":"mcn","t":3000,"h":)" + n + R"(,"byte":69,"ok":true})",
+            R"(,"ok":true,"err":0,"ms":0})",
+        R"({"ev":"mcn","t":3000,"h":)" + n + R"(,"byte":69,"ok":true,"err":0,"ms":0})",
         R"({"ev":"open","t":3000,"path":"\\\\.\\F:","letter":"F","access":"0xc0000000","h":null,)"
-        R"("ok":false})",
+        R"("ok":false,"err":0,"ms":0})",
         R"({"ev":"close","t":3000,"h":)" + h + "}",
     };
     EXPECT_EQ(ReadLines(tracePath), expected);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices/device_backend.h"
+#include "platform/native/system_error.h"
 
 namespace devicetest {
 
@@ -25,6 +26,7 @@ struct FakeDriveState {
     platform::devices::ScsiOutcome outcome{true, 0, 0, 0};
     std::vector<std::uint8_t> sense;   // written into the request's sense room (up to capacity)
     std::vector<std::uint8_t> dataIn;  // copied into the data of a data-in request
+    std::uint32_t systemError = 0;     // left as the system's error code by a failed command
     std::string warning;
 
     // What reached it.
@@ -57,6 +59,9 @@ class FakeDeviceHandle : public platform::devices::DeviceHandle {
         if (request.sense && !state.sense.empty()) {
             std::memcpy(request.sense, state.sense.data(),
                         std::min<std::size_t>(state.sense.size(), request.senseCapacity));
+        }
+        if (!state.outcome.delivered) {
+            platform::native::SetSystemError(state.systemError);
         }
         return state.outcome;
     }
