@@ -55,10 +55,16 @@ std::string AddItem(std::string_view item, DriveMap& map, const TargetMakers& ma
             return "no profile file after 'sim:'";
         }
         made = makers.simulated(profile, error);
+    } else if (target.starts_with("replay:")) {
+        std::string recording = target.substr(7);
+        if (recording.empty()) {
+            return "no recording file after 'replay:'";
+        }
+        made = makers.replay(recording, error);
     } else if (IsSystemDrivePath(target)) {
         made = makers.systemDrive(target, error);
     } else {
-        return "unknown target (use sim:PROFILE.json or an absolute device path)";
+        return "unknown target (use sim:PROFILE.json, replay:FILE or an absolute device path)";
     }
     if (!made) {
         return error.empty() ? "the drive cannot be set up" : error;

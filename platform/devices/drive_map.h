@@ -22,6 +22,7 @@ struct TargetMakers {
     TargetMaker simulated = MakeSimulatedDriveTarget;  // "sim:PROFILE.json"
     TargetMaker systemDrive = MakeSystemDriveTarget;   // IsSystemDrivePath
     std::function<std::vector<SystemDrive>()> systemDrives = ListSystemDrives;
+    TargetMaker replay = MakeReplayTarget;  // "replay:FILE[#LETTER]"
 };
 
 struct DriveMap {

@@ -358,6 +358,9 @@ struct RunSetup {
     std::vector<FirmwareFile> files = {{"", Normal()}};
     std::string script = "start\nok\nwait\n";
     Environment environment;
+    // A recording that answers for the drives instead of the simulated ones (replay:FILE#E, and #F
+    // with a second drive); empty: the simulated drives.
+    std::filesystem::path recording;
 
     RunSetup& Profile(nlohmann::json value) {
         profile = std::move(value);
@@ -379,6 +382,10 @@ struct RunSetup {
         environment = std::move(value);
         return *this;
     }
+    RunSetup& Replaying(std::filesystem::path value) {
+        recording = std::move(value);
+        return *this;
+    }
 };
 
 inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup& setup) {
@@ -394,12 +401,20 @@ inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup
     testsupport::UseVelmtool(options);
     options.workingDirectory = folder.Path();
     options.script = setup.script;
-    if (!setup.profile.is_null()) {
-        options.drives = "E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile);
-    }
-    if (!setup.secondProfile.is_null()) {
-        options.drives +=
-            ",F=" + testsupport::WriteSimProfile(folder, "f.json", setup.secondProfile);
+    if (!setup.recording.empty()) {
+        const std::string source = "replay:" + setup.recording.string();
+        options.drives = setup.profile.is_null() ? "" : "E=" + source + "#E";
+        if (!setup.secondProfile.is_null()) {
+            options.drives += ",F=" + source + "#F";
+        }
+    } else {
+        if (!setup.profile.is_null()) {
+            options.drives = "E=" + testsupport::WriteSimProfile(folder, "e.json", setup.profile);
+        }
+        if (!setup.secondProfile.is_null()) {
+            options.drives +=
+                ",F=" + testsupport::WriteSimProfile(folder, "f.json", setup.secondProfile);
+        }
     }
     const std::filesystem::path tracePath = folder.Path() / "trace.jsonl";
     options.environment = setup.environment;

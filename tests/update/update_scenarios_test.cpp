@@ -593,6 +593,27 @@ TEST_P(UpdateScenarioTest, RunsAsExpected) {
     EXPECT_EQ(run.lines.back(), "end 102 2");
 }
 
+// The run's recording stands in for its drives: the person sees the same, byte for byte, and the
+// drives are asked the same, with the same answers.
+TEST_P(UpdateScenarioTest, ReplaysFromItsRecording) {
+    const Scenario& scenario = GetParam();
+    testsupport::TempFolder folder(std::string("replay_") + scenario.name);
+    const updatetest::UpdateRun recorded = updatetest::RunUpdate(folder, scenario.setup);
+    ASSERT_EQ(recorded.program.exitStatus, 0) << recorded.program.Ending();
+    const std::filesystem::path recording = folder.Path() / "recorded.jsonl";
+    std::filesystem::copy_file(folder.Path() / "trace.jsonl", recording);
+
+    const updatetest::UpdateRun replayed =
+        updatetest::RunUpdate(folder, RunSetup(scenario.setup).Replaying(recording));
+    ASSERT_EQ(replayed.program.exitStatus, 0) << replayed.program.Ending();
+    EXPECT_EQ(replayed.program.standardError, recorded.program.standardError);
+    EXPECT_EQ(replayed.program.transcript, recorded.program.transcript);
+    // Every event after the first line, which names the drives.
+    ASSERT_FALSE(recorded.trace.empty());
+    EXPECT_EQ(std::vector<nlohmann::json>(replayed.trace.begin() + 1, replayed.trace.end()),
+              std::vector<nlohmann::json>(recorded.trace.begin() + 1, recorded.trace.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Update, UpdateScenarioTest, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return info.param.name;

@@ -80,7 +80,8 @@ TEST(DriveMapTest, ParsesItemsAndNamesTheFaultyOne) {
         {"a letter twice", "D=/dev/sr0,d=/dev/sg1", "",
          "VELM_DRIVES, item 2 'd=/dev/sg1': drive D is mapped twice"},
         {"a relative path", "D=dev/sr0", "",
-         "VELM_DRIVES, item 1 'D=dev/sr0': unknown target (use sim:PROFILE.json or an absolute "
+         "VELM_DRIVES, item 1 'D=dev/sr0': unknown target (use sim:PROFILE.json, replay:FILE or an "
+         "absolute "
          "device path)"},
         {"an empty item", "D=/dev/sr0,,E=/dev/sg1", "", "VELM_DRIVES, item 2 '': empty item"},
         {"a trailing comma", "D=/dev/sr0,", "", "VELM_DRIVES, item 2 '': empty item"},
