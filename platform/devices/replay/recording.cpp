@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/devices/device_trace.h"
 
@@ -145,6 +146,14 @@ bool ReadEvent(RecordedEvent& event, std::string& kind, LineReader& reader) {
     } else if (kind == "close") {
         event.kind = EventKind::Close;
         return true;
+    } else if (kind == "gone") {
+        event.kind = EventKind::Gone;
+        event.err = reader.Number("err", std::numeric_limits<std::uint32_t>::max());
+        return reader.Fault().empty();
+    } else if (kind == "reopen") {
+        event.kind = EventKind::Reopen;
+        event.path = reader.Text("path");
+        event.ms = reader.Number("ms", std::numeric_limits<std::uint32_t>::max());
     } else if (kind == "mcn") {
         event.kind = EventKind::MediaChange;
         event.byte = static_cast<std::uint8_t>(reader.Number("byte", 255));
@@ -171,7 +180,7 @@ bool ReadEvent(RecordedEvent& event, std::string& kind, LineReader& reader) {
             reader.Fail("reply", "the " + std::to_string(event.moved) + " bytes moved");
         }
     } else {
-        reader.Fail("ev", "open, close, mcn, caps, address or cmd");
+        reader.Fail("ev", "open, close, mcn, caps, address, cmd, gone or reopen");
         return false;
     }
     event.ok = reader.Boolean("ok");
@@ -184,6 +193,7 @@ bool ReadEvent(RecordedEvent& event, std::string& kind, LineReader& reader) {
 bool ParseRecording(std::string_view text, Recording& recording, std::string& error) {
     recording = Recording{};
     std::map<std::uint32_t, char> openHandles;
+    std::set<std::uint32_t> lostHandles;
     int number = 0;
     bool headerRead = false;
     while (!text.empty()) {
@@ -221,9 +231,16 @@ bool ParseRecording(std::string_view text, Recording& recording, std::string& er
                     fault = "handle " + handle.dump() + " is not open there";
                 } else {
                     const std::uint32_t h = handle.get<std::uint32_t>();
-                    recording.streams[openHandles[h]].push_back(std::move(event));
+                    const bool lost = event.kind == EventKind::Reopen && !event.ok;
+                    if (!lostHandles.contains(h)) {
+                        recording.streams[openHandles[h]].push_back(std::move(event));
+                    }
+                    if (lost) {
+                        lostHandles.insert(h);
+                    }
                     if (kind == "close") {
                         openHandles.erase(h);
+                        lostHandles.erase(h);
                     }
                 }
             }
@@ -261,6 +278,10 @@ std::string DescribeRequest(const RecordedEvent& event) {
             return "caps";
         case EventKind::Address:
             return "address";
+        case EventKind::Gone:
+            return "gone";
+        case EventKind::Reopen:
+            return "reopen";
         case EventKind::Command:
             break;
     }

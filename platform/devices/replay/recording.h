@@ -10,7 +10,7 @@
 
 namespace platform::devices::replay {
 
-enum class EventKind { Open, Close, MediaChange, Capabilities, Address, Command };
+enum class EventKind { Open, Close, MediaChange, Capabilities, Address, Command, Gone, Reopen };
 
 // One recorded drive event: what the program asked, then what it got.
 struct RecordedEvent {
@@ -31,6 +31,8 @@ struct RecordedEvent {
     std::vector<std::uint8_t> sense;
     std::uint32_t moved = 0;
     std::vector<std::uint8_t> reply;
+    std::uint64_t ms = 0;  // reopen: how long the search took
+    std::string path;      // reopen: where the drive was found again ("" for the same place)
 };
 
 struct Recording {
@@ -38,7 +40,9 @@ struct Recording {
     std::string program;
     std::string system;
     std::string drives;  // the letters that had a drive behind them, A to Z
-    // By letter; letters without a drive hold the opens that failed there.
+    // By letter; letters without a drive hold the opens that failed there. The events of a handle
+    // whose drive was not found again after it left the system are not in any stream: the
+    // program answers them itself, as it did when recording.
     std::map<char, std::vector<RecordedEvent>> streams;
 };
 

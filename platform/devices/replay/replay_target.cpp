@@ -10,6 +10,7 @@
 #include "platform/devices/replay/recording.h"
 #include "platform/native/sha256.h"
 #include "platform/native/system_error.h"
+#include "platform/threads.h"
 
 namespace platform::devices {
 namespace {
@@ -82,12 +83,37 @@ class ReplayStream {
         }
     }
 
+    // The next event when the drive left the system there, taken; null (and nothing taken) when
+    // it is still there: the recording holds only the unusual answer.
+    const RecordedEvent* TakeGone() {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || next_ >= events_.size() || events_[next_].kind != EventKind::Gone) {
+            return nullptr;
+        }
+        goneAt_ = ClockMillis();
+        notYet_ = events_[next_];
+        notYet_.ok = false;
+        return &events_[next_++];
+    }
+
     // The recorded event that answers asked, or null (told once on standard error) when the
     // recording holds something else there.
     const RecordedEvent* Take(const Asked& asked) {
         std::lock_guard lock(mutex_);
         if (stopped_) {
             return nullptr;
+        }
+        if (asked.kind == EventKind::Reopen) {
+            // A search that found nothing is repeated until the program's time is over.
+            if (next_ > 0 && events_[next_ - 1].kind == EventKind::Reopen &&
+                !events_[next_ - 1].ok) {
+                return &events_[next_ - 1];
+            }
+            // A drive found again comes back as late as it did, on the program's clock.
+            if (next_ < events_.size() && events_[next_].kind == EventKind::Reopen &&
+                events_[next_].ok && ClockMillis() - goneAt_ < events_[next_].ms) {
+                return &notYet_;
+            }
         }
         if (next_ < events_.size() && SameRequest(events_[next_], asked)) {
             return &events_[next_++];
@@ -120,6 +146,9 @@ class ReplayStream {
     const std::vector<RecordedEvent> events_;
     std::size_t next_ = 0;
     bool stopped_ = false;
+    // When the drive was last seen gone, and the answer to a search for it until it is back.
+    std::uint64_t goneAt_ = 0;
+    RecordedEvent notYet_;
 };
 
 // The recorded call result: a failed call leaves its system error code behind.
@@ -143,7 +172,22 @@ bool AnswerRecord(const RecordedEvent* event, Record& record) {
 class ReplayHandle : public DeviceHandle {
   public:
     explicit ReplayHandle(std::shared_ptr<ReplayStream> stream) : stream_(std::move(stream)) {}
-    ~ReplayHandle() override { stream_->Take({EventKind::Close}); }
+    // A handle whose drive left the system is let go without a close.
+    ~ReplayHandle() override {
+        if (!gone_) {
+            stream_->Take({EventKind::Close});
+        }
+    }
+
+    bool Present(std::uint32_t& error) override {
+        const RecordedEvent* event = stream_->TakeGone();
+        if (event == nullptr) {
+            return true;
+        }
+        error = event->err;
+        gone_ = true;
+        return false;
+    }
 
     ScsiOutcome Execute(const ScsiRequest& request) override {
         Asked asked{EventKind::Command};
@@ -193,6 +237,7 @@ class ReplayHandle : public DeviceHandle {
 
   private:
     std::shared_ptr<ReplayStream> stream_;
+    bool gone_ = false;
 };
 
 class ReplayTarget : public DeviceTarget {
@@ -206,6 +251,17 @@ class ReplayTarget : public DeviceTarget {
         if (!Answer(stream_->Take(asked))) {
             return nullptr;
         }
+        return std::make_unique<ReplayHandle>(stream_);
+    }
+
+    std::unique_ptr<DeviceHandle> Refind(const DriveIdentity&, std::uint32_t, std::string& path,
+                                         std::uint32_t& error) override {
+        const RecordedEvent* event = stream_->Take({EventKind::Reopen});
+        if (event == nullptr || !event->ok) {
+            error = event != nullptr ? event->err : 0;
+            return nullptr;
+        }
+        path = event->path;
         return std::make_unique<ReplayHandle>(stream_);
     }
 

@@ -292,7 +292,7 @@ TEST(RecordingTest, RefusesWhatItCannotReplayNamingTheLine) {
         {"a reply that is not hex", kHeader + open + with("zz00"),
          "line 3: \"reply\" must be lower-case hex"},
         {"an unknown event", kHeader + R"({"ev":"eject","t":0,"h":1})",
-         "line 2: \"ev\" must be open, close, mcn, caps, address or cmd"},
+         "line 2: \"ev\" must be open, close, mcn, caps, address, cmd, gone or reopen"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
