@@ -28,6 +28,9 @@ struct LockAttempts {
     std::function<bool()> shared;
 };
 
+// How long a writer waits for the readers of a drive to let go of it.
+inline constexpr std::chrono::milliseconds kReaderWait{5000};
+
 // Takes lock. A reader is refused at once while a writer has the drive; a writer is refused at
 // once while another writer has it, and waits up to readerWait for readers to let go, since a
 // reader holds a drive for a few commands only. False when refused: the drive is busy.

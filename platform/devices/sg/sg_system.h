@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/devices/drive_use.h"
+
 namespace platform::devices::sg {
 
 class SgSystem {
@@ -26,7 +28,7 @@ class SgSystem {
     // Where sysfs is mounted, and the folder of the device nodes.
     std::string sysRoot = "/sys";
     // How long a writer waits for readers of a drive to let go of it.
-    std::chrono::milliseconds readerWait{5000};
+    std::chrono::milliseconds readerWait{kReaderWait};
     std::string devRoot = "/dev";
 };
 

@@ -1,13 +1,12 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/devices/device_targets.h"
 #include "platform/devices/drive_use.h"
 #include "platform/devices/sim/simulated_drive_target.h"
-#include "platform/native/lockable_file.h"
 #include "platform/devices/system_drives.h"
+#include "platform/native/lockable_file.h"
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 
@@ -124,9 +123,6 @@ class SimulatedDriveHandle : public DeviceHandle {
     std::unique_ptr<native::LockableFile> lock_;  // held while the handle lives
     const std::uint32_t restarts_;
 };
-
-// A program that checks may hold a simulated drive for a few commands.
-constexpr std::chrono::milliseconds kReaderWait{5000};
 
 }  // namespace
 

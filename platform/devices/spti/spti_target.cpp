@@ -6,7 +6,7 @@
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_targets.h"
 #include "platform/devices/drive_use.h"
-#include "platform/devices/spti/drive_writer_lock.h"
+#include "platform/devices/spti/named_drive_lock.h"
 #include "platform/devices/spti/native_drive.h"
 
 namespace platform::devices {
@@ -14,9 +14,8 @@ namespace {
 
 class SptiHandle : public DeviceHandle {
   public:
-    SptiHandle(std::unique_ptr<spti::NativeDrive> drive,
-               std::unique_ptr<spti::DriveWriterLock> writerLock)
-        : writerLock_(std::move(writerLock)), drive_(std::move(drive)) {}
+    SptiHandle(std::unique_ptr<spti::NativeDrive> drive, std::unique_ptr<spti::NamedDriveLock> lock)
+        : lock_(std::move(lock)), drive_(std::move(drive)) {}
 
     ScsiOutcome Execute(const ScsiRequest& request) override { return drive_->Execute(request); }
 
@@ -36,7 +35,7 @@ class SptiHandle : public DeviceHandle {
 
   private:
     // Declared first, so that it is let go only after the drive is closed.
-    std::unique_ptr<spti::DriveWriterLock> writerLock_;
+    std::unique_ptr<spti::NamedDriveLock> lock_;  // null for a handle that takes none
     std::unique_ptr<spti::NativeDrive> drive_;
 };
 
@@ -46,26 +45,25 @@ class SptiTarget : public DeviceTarget {
 
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override {
         busy_ = false;
-        // A writer is refused while another holds the drive, before the drive is even opened; so
-        // is a program that only reads, which then lets the lock go at once: it never keeps a
-        // writer waiting.
-        std::unique_ptr<spti::DriveWriterLock> writerLock;
-        const DriveLock lock = LockForAccess(access);
-        if (lock != DriveLock::None) {
-            writerLock = spti::DriveWriterLock::Take(DrivePathLetter(path_.c_str()));
-            if (!writerLock) {
+        // Two programs on one drive while it is rewritten would interleave their commands: the
+        // handle holds a reader's or a writer's lock, taken before the drive is even opened.
+        std::unique_ptr<spti::NamedDriveLock> lock;
+        const DriveLock wanted = LockForAccess(access);
+        if (wanted != DriveLock::None) {
+            lock = std::make_unique<spti::NamedDriveLock>(DrivePathLetter(path_.c_str()));
+            if (!TakeDriveLock(
+                    wanted,
+                    {[&] { return lock->TryExclusive(); }, [&] { return lock->TryShared(); }},
+                    kReaderWait)) {
                 busy_ = true;
                 return nullptr;
-            }
-            if (lock == DriveLock::Shared) {
-                writerLock.reset();
             }
         }
         std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path_, access);
         if (!drive) {
             return nullptr;
         }
-        return std::make_unique<SptiHandle>(std::move(drive), std::move(writerLock));
+        return std::make_unique<SptiHandle>(std::move(drive), std::move(lock));
     }
 
     bool LastOpenFoundBusy() const override { return busy_; }

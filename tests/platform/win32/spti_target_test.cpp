@@ -1,5 +1,5 @@
 // The Windows drive target (platform/devices/spti/): which VELM_DRIVES targets name a drive of the
-// system, that a letter with no drive behind it does not open, and that a drive has one writer.
+// system, that a letter with no drive behind it does not open, and the lock its handles take.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/devices/device_targets.h"
 #include "platform/devices/drive_use.h"
-#include "platform/devices/spti/drive_writer_lock.h"
+#include "platform/devices/spti/named_drive_lock.h"
 #include "platform/devices/system_drives.h"
 #include "platform/files.h"
 
@@ -43,28 +43,41 @@ TEST(SptiTargetTest, LetterWithoutDriveDoesNotOpen) {
     EXPECT_EQ(target->Open(platform::GENERIC_READ | platform::GENERIC_WRITE), nullptr);
 }
 
-// A drive another program writes is busy to a writer and to a program that only reads; a reader
-// lets the lock go at once, and a free letter without a drive fails as one that cannot be opened.
-TEST(SptiTargetTest, AWrittenDriveIsBusyToWritersAndReaders) {
-    using platform::devices::DriveUse;
-    using spti::DriveWriterLock;
+// A handle takes its lock before the drive is opened: a reader is kept out by a writer only, a
+// writer by anyone (after a wait for readers, left out here). A letter without a drive, once the
+// lock is had, fails as one that cannot be opened, and keeps no lock.
+TEST(SptiTargetTest, ALockedDriveIsBusy) {
     constexpr std::uint32_t kReadWrite = platform::GENERIC_READ | platform::GENERIC_WRITE;
-    std::string error;
-    const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget("\\\\.\\Q:", error);
-    ASSERT_NE(target, nullptr);
+    enum class Holder { None, Reader, Writer };
+    struct Case {
+        const char* name;
+        DriveUse use;
+        Holder holder;
+        bool busy;
+    } const cases[] = {
+        {"a writer beside a writer", DriveUse::Writer, Holder::Writer, true},
+        {"a reader beside a writer", DriveUse::Reader, Holder::Writer, true},
+        {"a reader beside a reader", DriveUse::Reader, Holder::Reader, false},
+        {"a reader alone", DriveUse::Reader, Holder::None, false},
+        {"a writer alone", DriveUse::Writer, Holder::None, false},
+    };
     struct WriterAgain {
-        ~WriterAgain() { platform::devices::SetDriveUse(DriveUse::Writer); }
+        ~WriterAgain() { SetDriveUse(DriveUse::Writer); }
     } writerAgain;
-    for (const DriveUse use : {DriveUse::Writer, DriveUse::Reader}) {
-        platform::devices::SetDriveUse(use);
-        std::unique_ptr<DriveWriterLock> writing = DriveWriterLock::Take('Q');
-        ASSERT_NE(writing, nullptr);
+    std::string error;
+    const std::unique_ptr<DeviceTarget> target = MakeSystemDriveTarget("\\\\.\\R:", error);
+    ASSERT_NE(target, nullptr);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        SetDriveUse(row.use);
+        spti::NamedDriveLock other('R');
+        if (row.holder != Holder::None) {
+            ASSERT_TRUE(row.holder == Holder::Writer ? other.TryExclusive() : other.TryShared());
+        }
         EXPECT_EQ(target->Open(kReadWrite), nullptr);
-        EXPECT_TRUE(target->LastOpenFoundBusy());
-        writing.reset();
-        EXPECT_EQ(target->Open(kReadWrite), nullptr);
-        EXPECT_FALSE(target->LastOpenFoundBusy());
-        EXPECT_NE(DriveWriterLock::Take('Q'), nullptr) << "no open keeps the lock";
+        EXPECT_EQ(target->LastOpenFoundBusy(), row.busy);
+        spti::NamedDriveLock after('R');
+        EXPECT_EQ(after.TryShared(), row.holder != Holder::Writer) << "the open kept no lock";
     }
 }
 
@@ -74,19 +87,6 @@ TEST(SptiTargetTest, SystemDrivesAreLettersCToYWithTheirPaths) {
         EXPECT_LE(drive.letter, 'Y');
         EXPECT_EQ(drive.path, std::string("\\\\.\\") + drive.letter + ":");
     }
-}
-
-// The lock is the system's named object, so what one handle of this program sees, another
-// program sees too.
-TEST(SptiTargetTest, ADriveHasOneWriterAtATime) {
-    using spti::DriveWriterLock;
-    std::unique_ptr<DriveWriterLock> first = DriveWriterLock::Take('E');
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(DriveWriterLock::Take('E'), nullptr);
-    EXPECT_EQ(DriveWriterLock::Take('e'), nullptr) << "the same drive, by its lower-case letter";
-    EXPECT_NE(DriveWriterLock::Take('F'), nullptr) << "another drive is free";
-    first.reset();
-    EXPECT_NE(DriveWriterLock::Take('E'), nullptr) << "free again once the writer is through";
 }
 
 }  // namespace
