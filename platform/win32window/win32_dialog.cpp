@@ -4,6 +4,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32window/dialog_template.h"
 #include "platform/win32window/ico_icon.h"
+#include "platform/win32window/icon_sides.h"
 
 namespace platform::win32 {
 namespace {
@@ -21,6 +22,8 @@ std::wstring WindowText(HWND window) {
 
 // Commands of the system menu's own items are below the system's range.
 constexpr WPARAM kSystemCommands = 0xF000;
+
+const IconMetrics kSystemMetrics;
 
 }  // namespace
 
@@ -43,7 +46,8 @@ Win32Dialog::Win32Dialog(const DialogSnapshot& snapshot, HWND owner)
         } else if (control.kind == WindowKind::Progress) {
             SetProgress(control);
         } else if (IsIconStatic(control.kind, control.style)) {
-            const int side = GetSystemMetrics(SM_CXICON);
+            const int side =
+                IconSidesAt(kSystemMetrics.WindowDpi(m_window), kSystemMetrics).bigSide;
             if (HICON icon = IconFromIco(control.icon, side)) {
                 m_icons.push_back(icon);
                 // As a static made with its icon from the resources does, it takes the
@@ -68,6 +72,11 @@ Win32Dialog::~Win32Dialog() {
     }
     for (HICON icon : m_icons) {
         DestroyIcon(icon);
+    }
+    for (const WindowIcon& icon : m_windowIcons) {
+        if (icon.shown != nullptr) {
+            DestroyIcon(icon.shown);
+        }
     }
 }
 
@@ -184,18 +193,24 @@ void Win32Dialog::SetIcons(std::span<const unsigned char> big,
     if (m_window == nullptr) {
         return;
     }
-    const struct {
-        std::span<const unsigned char> ico;
-        WPARAM which;
-        int side;
-    } icons[] = {{big, ICON_BIG, GetSystemMetrics(SM_CXICON)},
-                 {small, ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
-    for (const auto& icon : icons) {
-        HICON picture = IconFromIco(icon.ico, icon.side);
-        if (picture != nullptr) {
-            m_icons.push_back(picture);
+    m_windowIcons[0].ico.assign(big.begin(), big.end());
+    m_windowIcons[1].ico.assign(small.begin(), small.end());
+    ShowWindowIcons(IconSidesAt(kSystemMetrics.WindowDpi(m_window), kSystemMetrics));
+}
+
+// Each icon is made anew at its side from the file's closest picture; the one it replaces goes
+// once the window has let go of it.
+void Win32Dialog::ShowWindowIcons(IconSides sides) {
+    const int side[] = {sides.bigSide, sides.smallSide};
+    const WPARAM which[] = {ICON_BIG, ICON_SMALL};
+    for (std::size_t index = 0; index < m_windowIcons.size(); ++index) {
+        WindowIcon& icon = m_windowIcons[index];
+        HICON picture = IconFromIco(icon.ico, side[index]);
+        SendMessageW(m_window, WM_SETICON, which[index], reinterpret_cast<LPARAM>(picture));
+        if (icon.shown != nullptr) {
+            DestroyIcon(icon.shown);
         }
-        SendMessageW(m_window, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(picture));
+        icon.shown = picture;
     }
 }
 
@@ -236,6 +251,11 @@ INT_PTR Win32Dialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SetWindowLongPtrW(m_window, DWLP_MSGRESULT, FALSE);
                 return TRUE;
             }
+            return FALSE;
+        case WM_DPICHANGED:
+            // The window moved to a screen of another scale: the dialog manager scales the
+            // dialog itself, the icons are drawn again at the new DPI.
+            ShowWindowIcons(IconSidesAt(LOWORD(wParam), kSystemMetrics));
             return FALSE;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED || (m_minimized && wParam != SIZE_MINIMIZED)) {

@@ -4,11 +4,13 @@
 // user-interface thread. One dialog procedure serves every dialog: it finds its object through
 // the window's user data. The windows' thread.
 
+#include <array>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/win32window/icon_sides.h"
 #include "platform/win32window/win32_api.h"
 
 namespace platform::win32 {
@@ -45,6 +47,7 @@ class Win32Dialog : public ToolkitDialog {
     void OnCommand(WORD id, WORD code, HWND control);
     void BindControls(const DialogSnapshot& snapshot);
     HWND WindowOf(platform::HWND handle) const;
+    void ShowWindowIcons(IconSides sides);
 
     HWND m_owner;
     HWND m_window = nullptr;
@@ -54,6 +57,13 @@ class Win32Dialog : public ToolkitDialog {
     bool m_applying = false;  // the toolkit's own changes are no input
     bool m_minimized = false;
     std::vector<HICON> m_icons;  // owned, destroyed after the window
+    // The window's big and small icons: the .ico file each is made from, at each DPI the window
+    // meets, and the icon shown (owned, destroyed after the window).
+    struct WindowIcon {
+        std::vector<unsigned char> ico;
+        HICON shown = nullptr;
+    };
+    std::array<WindowIcon, 2> m_windowIcons;
 };
 
 }  // namespace platform::win32

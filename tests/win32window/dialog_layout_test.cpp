@@ -171,8 +171,22 @@ TEST_P(DialogLayout, ControlsWhereTheirDialogUnitsPutThem) {
     EXPECT_EQ(child, nullptr) << Name(layout) << ": no control beyond the layout's";
 }
 
-// The window icons from icon 128's two pictures, and the system menu's own items after the
-// system's.
+// The width of the window's icon `which` (ICON_BIG, ICON_SMALL); 0 when it has none.
+int IconWidth(HWND dialog, WPARAM which) {
+    auto shown = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (shown == nullptr || !GetIconInfo(shown, &info)) {
+        return 0;
+    }
+    BITMAP picture{};
+    GetObjectW(info.hbmColor, sizeof(picture), &picture);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return picture.bmWidth;
+}
+
+// The window icons from icon 128's two pictures at the window's own DPI, made again when the
+// window moves to a screen of another scale; the system menu's own items after the system's.
 TEST_P(DialogLayout, IconsAndSystemMenuItems) {
     const platform::DialogTemplate& layout = *GetParam();
     Win32Dialog window(SnapshotOfLayout(layout), nullptr);
@@ -180,20 +194,16 @@ TEST_P(DialogLayout, IconsAndSystemMenuItems) {
     ASSERT_NE(dialog, nullptr) << Name(layout);
 
     window.SetIcons(MainframeIconFile(), MainframeIconFile());
-    const struct {
-        WPARAM which;
-        int side;
-    } icons[] = {{ICON_BIG, GetSystemMetrics(SM_CXICON)},
-                 {ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
-    for (const auto& icon : icons) {
-        auto shown = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, icon.which, 0));
-        ICONINFO info{};
-        ASSERT_TRUE(shown != nullptr && GetIconInfo(shown, &info)) << icon.which;
-        BITMAP picture{};
-        GetObjectW(info.hbmColor, sizeof(picture), &picture);
-        EXPECT_EQ(picture.bmWidth, icon.side) << icon.which;
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
+    const auto expectSidesAt = [dialog](UINT dpi) {
+        EXPECT_EQ(IconWidth(dialog, ICON_BIG), GetSystemMetricsForDpi(SM_CXICON, dpi)) << dpi;
+        EXPECT_EQ(IconWidth(dialog, ICON_SMALL), GetSystemMetricsForDpi(SM_CXSMICON, dpi)) << dpi;
+    };
+    expectSidesAt(GetDpiForWindow(dialog));
+    for (const UINT dpi : {144u, 192u, 96u}) {
+        RECT place{};
+        GetWindowRect(dialog, &place);
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+        expectSidesAt(dpi);
     }
 
     HMENU menu = GetSystemMenu(dialog, FALSE);
