@@ -14,10 +14,10 @@ constexpr std::size_t kLongestQuote = 40;
 
 constexpr const char* kHelpStart =
     "Usage: velmtool [--help | --version]\n"
-    "       velmtool list [--json]\n"
-    "       velmtool check [--drive D] [--file PATH] [--json]\n"
+    "       velmtool list [--json] [--record FILE]\n"
+    "       velmtool check [--drive D] [--file PATH] [--json] [--record FILE]\n"
     "       velmtool update --yes [--drive D] [--file PATH] [--json] [--log FILE]\n"
-    "                             [--quiet]\n"
+    "                             [--quiet] [--record FILE]\n"
     "Rewrites the firmware of a Halvern MRX-270 DVD-RW drive. Start it in the folder\n"
     "that holds the firmware files (Q47??1*.*), pick the drive and the file, and\n"
     "press Start; without a display the dialog is drawn in the terminal.\n"
@@ -30,14 +30,19 @@ constexpr const char* kHelpStart =
     "  update       updates one drive unattended; progress on standard error\n"
     "\n"
     "Options:\n"
-    "  --drive D    the drive: a letter (E), a device (/dev/sr0, \\\\.\\E:) or\n"
-    "               sim:PROFILE.json; a device or profile is the only drive\n"
+    "  --drive D    the drive: a letter (E), a device (/dev/sr0, \\\\.\\E:),\n"
+    "               sim:PROFILE.json or replay:FILE (a recording's drive; FILE#E\n"
+    "               picks drive E of several); a device, profile or recording is\n"
+    "               the only drive, on letter D\n"
     "  --file PATH  the firmware file; default: the folder's newest, as the dialog\n"
     "  --json       one JSON object on standard output at the end (its schema:\n"
     "               velmtool-report.schema.json)\n"
     "  --yes        update without asking (update refuses to run without it)\n"
     "  --log FILE   keep the log's text in FILE\n"
-    "  --quiet      no progress on standard error\n";
+    "  --quiet      no progress on standard error\n"
+    "  --record FILE\n"
+    "               record every drive command in FILE (in place of VELM_TRACE),\n"
+    "               for a bug report or a replay (replay:FILE)\n";
 
 // Windows only: deployment tools there read 3010 as "done, restart recommended".
 constexpr const char* kHelpRestartOption =
@@ -51,8 +56,9 @@ constexpr const char* kHelpOptionsEnd =
     "\n"
     "Environment:\n"
     "  VELM_DRIVES      drive letters, comma-separated: E=DEVICE (a real drive, such\n"
-    "                   as /dev/sr0) or E=sim:PROFILE.json (a simulated drive);\n"
-    "                   unset: every drive the system has; empty: no drive\n";
+    "                   as /dev/sr0), E=sim:PROFILE.json (a simulated drive) or\n"
+    "                   E=replay:FILE[#LETTER] (a recording's drive); unset: every\n"
+    "                   drive the system has; empty: no drive\n";
 
 constexpr const char* kHelpEnd =
     " or headless; unset: the window where a display can be\n"
@@ -62,9 +68,10 @@ constexpr const char* kHelpEnd =
     "                   standard input\n"
     "  VELM_TRANSCRIPT  headless: a file that receives what appears on screen (JSON\n"
     "                   Lines)\n"
-    "  VELM_TRACE       a file that receives every drive command (JSON Lines)\n"
-    "  VELM_CLOCK       real, or virtual (waits take no time; simulated drives\n"
-    "                   only); unset: real\n"
+    "  VELM_TRACE       a file that receives every drive command (JSON Lines, a\n"
+    "                   recording: doc/RECORDING.md)\n"
+    "  VELM_CLOCK       real, or virtual (waits take no time; simulated and\n"
+    "                   replayed drives only); unset: real\n"
     "  LC_ALL, LC_MESSAGES, LC_CTYPE, LANG\n"
     "                   Japanese texts where the language starts with \"ja\"\n"
     "\n"
@@ -97,7 +104,7 @@ struct OptionRule {
     std::array<bool, 4> takenBy;  // indexed by Subcommand
 };
 
-constexpr std::array<OptionRule, 9> kOptions = {{
+constexpr std::array<OptionRule, 10> kOptions = {{
     {"--help", false, {true, true, true, true}},
     {"--version", false, {true, true, true, true}},
     {"--drive", true, {false, false, true, true}},
@@ -107,6 +114,7 @@ constexpr std::array<OptionRule, 9> kOptions = {{
     {"--log", true, {false, false, false, true}},
     {"--quiet", false, {false, false, false, true}},
     {"--restart-status", false, {false, false, false, true}},
+    {"--record", true, {false, true, true, true}},
 }};
 
 // The argument as it can be shown on one line.
@@ -163,6 +171,8 @@ void SetOption(CommandRequest& request, std::string_view name, const std::string
         request.file = value;
     } else if (name == "--log") {
         request.logPath = value;
+    } else if (name == "--record") {
+        request.recordPath = value;
     } else if (name == "--json") {
         request.json = true;
     } else if (name == "--yes") {

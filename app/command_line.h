@@ -13,12 +13,13 @@ enum class Subcommand { None, List, Check, Update };
 // What a subcommand was asked to do; every field but command is empty or false when not given.
 struct CommandRequest {
     Subcommand command = Subcommand::None;
-    std::string drive;           // --drive: a letter, a device path or sim:PROFILE.json
-    std::string file;            // --file: the firmware file instead of the folder's newest
-    std::string logPath;         // --log: a file that receives the log's text
-    bool json = false;           // --json: one JSON object on standard output at the end
-    bool yes = false;            // --yes: update without a question
-    bool quiet = false;          // --quiet: no progress on standard error
+    std::string drive;       // --drive: a letter, a device path, sim:PROFILE.json or replay:FILE
+    std::string file;        // --file: the firmware file instead of the folder's newest
+    std::string logPath;     // --log: a file that receives the log's text
+    std::string recordPath;  // --record: a file that receives the recording (VELM_TRACE's)
+    bool json = false;       // --json: one JSON object on standard output at the end
+    bool yes = false;        // --yes: update without a question
+    bool quiet = false;      // --quiet: no progress on standard error
     bool restartStatus = false;  // --restart-status (Windows): updated and verified exits 3010
 };
 

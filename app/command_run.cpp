@@ -276,13 +276,14 @@ bool ChooseDrive(const std::string& text, DriveChoice& choice, std::string& erro
         choice.letter = upper(text[4]);
         return true;
     }
-    if (text.starts_with("sim:") || text.starts_with("/")) {
+    if (text.starts_with("sim:") || text.starts_with("replay:") || text.starts_with("/")) {
         choice.letter = kNamedDriveLetter;
         choice.driveMap = std::string(1, kNamedDriveLetter) + "=" + text;
         return true;
     }
     error = "--drive '" + text +
-            "': use a letter (E), a device path (/dev/sr0, \\\\.\\E:) or sim:PROFILE.json";
+            "': use a letter (E), a device path (/dev/sr0, \\\\.\\E:), sim:PROFILE.json or "
+            "replay:FILE";
     return false;
 }
 
@@ -291,7 +292,9 @@ class SubcommandRun {
     explicit SubcommandRun(const CommandRequest& request) : m_request(request) {
         m_run.command = CommandName(request.command);
         const char* trace = std::getenv("VELM_TRACE");
-        if (trace != nullptr && trace[0] != '\0') {
+        if (!request.recordPath.empty()) {
+            m_run.trace = request.recordPath;
+        } else if (trace != nullptr && trace[0] != '\0') {
             m_run.trace = trace;
         }
     }
@@ -320,14 +323,22 @@ class SubcommandRun {
         if (!ChooseDrive(m_request.drive, choice, error)) {
             return Stop(EXIT_USAGE, error);
         }
-        const bool started = choice.driveMap.empty()
-                                 ? platform::StartPlatform(error)
-                                 : platform::StartPlatform(error, choice.driveMap);
-        if (!started) {
-            platform::StopPlatform();
-            return Stop(EXIT_USAGE, (choice.driveMap.empty() ? "" : "--drive: ") + error);
+        platform::StartSettings settings;
+        if (!choice.driveMap.empty()) {
+            settings.drives = choice.driveMap;
         }
+        if (!m_request.recordPath.empty()) {
+            settings.trace = m_request.recordPath;
+            settings.traceName = "--record";
+        }
+        // Resources first: the recording's first line gives the program's version.
         platform::RegisterResources(ProgramResources());
+        if (!platform::StartPlatform(error, settings)) {
+            platform::StopPlatform();
+            const bool byRecord = error.starts_with("--record:");
+            return Stop(EXIT_USAGE,
+                        (choice.driveMap.empty() || byRecord ? "" : "--drive: ") + error);
+        }
         platform::headless::RegisterScriptWords(ProgramScriptWords());
         for (const std::string& warning : platform::PlatformStartupWarnings()) {
             std::fprintf(stderr, "velmtool: %s\n", warning.c_str());

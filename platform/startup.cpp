@@ -47,7 +47,8 @@ bool ClockFitsDrives(const devices::DriveMap& map, std::string& error) {
     return true;
 }
 
-bool Start(std::string& error, const char* drives) {
+// trace: the recording's file (none: no recording); traceName: what names it in an error.
+bool Start(std::string& error, const char* drives, const char* trace, const char* traceName) {
     StartTerminationRequests();
     if (!ReadClock(error)) {
         return false;
@@ -63,10 +64,9 @@ bool Start(std::string& error, const char* drives) {
     }
     // The map first: the trace's first line names its drives.
     devices::InstallDriveMap(std::move(map));
-    const char* trace = std::getenv("VELM_TRACE");
     if (trace != nullptr && trace[0] != '\0' && !devices::OpenDeviceTrace(trace, fault)) {
         devices::ClearDriveMap();
-        error = "VELM_TRACE: " + fault;
+        error = std::string(traceName) + ": " + fault;
         return false;
     }
     return true;
@@ -75,11 +75,13 @@ bool Start(std::string& error, const char* drives) {
 }  // namespace
 
 bool StartPlatform(std::string& error) {
-    return Start(error, std::getenv("VELM_DRIVES"));
+    return StartPlatform(error, StartSettings{});
 }
 
-bool StartPlatform(std::string& error, const std::string& drives) {
-    return Start(error, drives.c_str());
+bool StartPlatform(std::string& error, const StartSettings& settings) {
+    return Start(error, settings.drives ? settings.drives->c_str() : std::getenv("VELM_DRIVES"),
+                 settings.trace ? settings.trace->c_str() : std::getenv("VELM_TRACE"),
+                 settings.trace ? settings.traceName.c_str() : "VELM_TRACE");
 }
 
 void StopPlatform() {

@@ -72,9 +72,10 @@ class ReplayStream {
     ReplayStream(std::string file, std::vector<RecordedEvent> events)
         : file_(std::move(file)), events_(std::move(events)) {}
 
-    // A run that asked less than the recording holds has diverged too: it is told as the run ends.
+    // A run that asked less than the recording holds has diverged too: it is told as the run ends
+    // (not when it never began, as when the run stopped at its start).
     ~ReplayStream() {
-        if (!stopped_ && next_ < events_.size()) {
+        if (!stopped_ && next_ > 0 && next_ < events_.size()) {
             const RecordedEvent& held = events_[next_];
             std::fprintf(stderr,
                          "velmtool: replay of %s stopped at line %d: the recording holds '%s', "
