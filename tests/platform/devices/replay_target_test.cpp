@@ -17,6 +17,7 @@
 #include "platform/startup.h"
 #include "platform/threads.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -307,6 +308,21 @@ TEST(RecordingTest, RefusesWhatItCannotReplayNamingTheLine) {
     ASSERT_EQ(recording.streams['E'].size(), 2u);
     EXPECT_EQ(recording.streams['E'][1].line, 3);
     EXPECT_EQ(recording.streams['E'][1].reply, (std::vector<std::uint8_t>{0xab, 0xcd}));
+}
+
+// A replayed drive is no real one: its restart waits may take no time, so virtual time is
+// allowed with it, where a real drive refuses it.
+TEST_F(ReplayTargetTest, VirtualTimeMayReplayARecording) {
+    Record();
+    testsupport::ScopedEnv env;
+    env.Set("VELM_CLOCK", "virtual");
+    env.Set("VELM_DRIVES", "E=replay:" + Path("recorded.jsonl").string());
+    env.Set("VELM_TRACE", {});
+    std::string error;
+    ASSERT_TRUE(StartPlatform(error)) << error;
+    EXPECT_EQ(GetClockKind(), ClockKind::Virtual);
+    platform::testing::ResetVirtualClock();
+    EXPECT_EQ(conversation_.Run(0x5a, [](int) {})[0], "open ok");
 }
 
 }  // namespace
