@@ -144,6 +144,8 @@ const char* ReasonWord(UpdateReason reason) {
             return "busy";
         case UpdateReason::NoWorker:
             return "no-worker";
+        case UpdateReason::AdapterLimits:
+            return "adapter-limits";
     }
     return "none";
 }

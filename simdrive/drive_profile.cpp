@@ -50,26 +50,50 @@ std::optional<Enum> Choice(FieldReader& reader, const std::string& field, const 
     return std::nullopt;
 }
 
-bool ReadAddress(FieldReader& reader, const json& value, DriveAddress& address) {
+// An object whose fields are numbers up to max, each stored in its slot; shape shows the whole
+// object in the message of a fault.
+template <typename Slot, std::size_t N>
+bool ReadNumberObject(FieldReader& reader, const std::string& field, const json& value,
+                      const std::pair<const char*, Slot*> (&slots)[N], std::uint32_t max,
+                      const char* shape) {
     if (!value.is_object()) {
-        return reader.Fail("address", "expected {\"port\":1,\"path\":0,\"target\":0,\"lun\":0}");
+        return reader.Fail(field, std::string("expected ") + shape);
     }
     for (const auto& [key, item] : value.items()) {
-        std::uint8_t* slot = key == "port"     ? &address.port
-                             : key == "path"   ? &address.path
-                             : key == "target" ? &address.target
-                             : key == "lun"    ? &address.lun
-                                               : nullptr;
-        if (slot == nullptr) {
-            return reader.Fail("address." + key, "unknown field (use port, path, target, lun)");
+        Slot* slot = nullptr;
+        std::string names;
+        for (const auto& [name, candidate] : slots) {
+            slot = key == name ? candidate : slot;
+            names += (names.empty() ? "" : ", ") + std::string(name);
         }
-        auto number = reader.Number("address." + key, item, 0, 255);
+        if (slot == nullptr) {
+            return reader.Fail(field + "." + key, "unknown field (use " + names + ")");
+        }
+        auto number = reader.Number(field + "." + key, item, 0, max);
         if (!number) {
             return false;
         }
-        *slot = static_cast<std::uint8_t>(*number);
+        *slot = static_cast<Slot>(*number);
     }
     return true;
+}
+
+bool ReadAddress(FieldReader& reader, const json& value, DriveAddress& address) {
+    const std::pair<const char*, std::uint8_t*> slots[] = {{"port", &address.port},
+                                                           {"path", &address.path},
+                                                           {"target", &address.target},
+                                                           {"lun", &address.lun}};
+    return ReadNumberObject(reader, "address", value, slots, 255,
+                            "{\"port\":1,\"path\":0,\"target\":0,\"lun\":0}");
+}
+
+bool ReadAdapter(FieldReader& reader, const json& value, AdapterLimits& adapter) {
+    const std::pair<const char*, std::uint32_t*> slots[] = {
+        {"max_transfer", &adapter.maxTransfer},
+        {"max_pages", &adapter.maxPages},
+        {"alignment_mask", &adapter.alignmentMask}};
+    return ReadNumberObject(reader, "adapter", value, slots, 0xFFFFFFFF,
+                            "{\"max_transfer\":65536,\"max_pages\":17,\"alignment_mask\":1}");
 }
 
 bool ReadFail(FieldReader& reader, const std::string& field, const json& value, FaultRule& rule) {
@@ -227,6 +251,8 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
     }
     if (key == "address")
         return ReadAddress(reader, value, profile.address);
+    if (key == "adapter")
+        return ReadAdapter(reader, value, profile.adapter);
     if (key == "state") {
         auto text = reader.Text(key, value);
         if (text && text->empty()) {

@@ -37,6 +37,13 @@ struct DriveAddress {
     std::uint8_t lun = 0;
 };
 
+// What the drive's host adapter reports it can carry in one command.
+struct AdapterLimits {
+    std::uint32_t maxTransfer = 0x10000;  // bytes
+    std::uint32_t maxPages = 17;          // physical pages of one transfer
+    std::uint32_t alignmentMask = 1;      // a buffer's address ANDed with it must be zero
+};
+
 // Byte fields hold exactly their length: vendor 8, product 16, revision 4, the information
 // block's fields 8.
 struct DriveProfile {
@@ -58,6 +65,7 @@ struct DriveProfile {
     std::uint32_t goneMs = 0;  // 0: the drive never leaves the system when it restarts
     OpenBehaviour open = OpenBehaviour::Ok;
     DriveAddress address;
+    AdapterLimits adapter;
     bool commitFails = false;
     std::string committedRevision;  // reported after a commit instead of the image's; empty: none
     std::vector<FaultRule> faults;

@@ -9,6 +9,7 @@
 
 platform::HANDLE g_hDrive = nullptr;
 platform::SCSI_ADDRESS g_ScsiAddress;
+platform::IO_SCSI_CAPABILITIES g_ScsiCapabilities;
 const unsigned char g_SupportedDrives[SUPPORTED_DRIVE_SLOTS][SUPPORTED_DRIVE_SLOT_SIZE] = {
     "HALVERN DVD-RW  MRX-270 ",
     {},
@@ -49,10 +50,11 @@ int OpenDrive(char driveLetter) {
     if (g_hDrive == platform::INVALID_HANDLE_VALUE) {
         return 0;
     }
-    platform::IO_SCSI_CAPABILITIES capabilities{};
+    std::memset(&g_ScsiCapabilities, 0, sizeof g_ScsiCapabilities);
     platform::DWORD bytesReturned = 0;
     if (!platform::DeviceIoControl(g_hDrive, platform::IOCTL_SCSI_GET_CAPABILITIES, nullptr, 0,
-                                   &capabilities, sizeof capabilities, &bytesReturned, nullptr)) {
+                                   &g_ScsiCapabilities, sizeof g_ScsiCapabilities, &bytesReturned,
+                                   nullptr)) {
         CloseDrive();
         return 0;
     }

@@ -13,11 +13,13 @@ constexpr int SUPPORTED_DRIVE_SLOT_SIZE = 25;
 
 extern platform::HANDLE g_hDrive;
 extern platform::SCSI_ADDRESS g_ScsiAddress;
+// The open drive's adapter limits, as OpenDrive read them; all zero before a successful open.
+extern platform::IO_SCSI_CAPABILITIES g_ScsiCapabilities;
 extern const unsigned char g_SupportedDrives[SUPPORTED_DRIVE_SLOTS][SUPPORTED_DRIVE_SLOT_SIZE];
 extern unsigned char g_DriveList[DRIVE_LIST_ENTRIES][DRIVE_LIST_ENTRY_SIZE];
 
-// Opens "\\.\X:" into g_hDrive and reads its address; 1 on success, 0 on failure. When a query
-// after the open fails, the new handle is closed again and g_hDrive is null.
+// Opens "\\.\X:" into g_hDrive and reads its capabilities and address; 1 on success, 0 on failure.
+// When a query after the open fails, the new handle is closed again and g_hDrive is null.
 int OpenDrive(char driveLetter);
 // Closes g_hDrive (unchecked) and sets it to null; returns 0.
 int CloseDrive();

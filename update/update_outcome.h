@@ -36,6 +36,7 @@ enum class UpdateReason {
     OpenFailed,
     Busy,
     NoWorker,
+    AdapterLimits,
 };
 
 struct UpdateOutcome {

@@ -11,6 +11,7 @@
 #include "platform/termination.h"
 #include "platform/threads.h"
 #include "resources/resource_ids.h"
+#include "transport/adapter_limits.h"
 #include "transport/drive_discovery.h"
 #include "transport/media_change_lock.h"
 #include "transport/pass_through.h"
@@ -52,6 +53,16 @@ std::string UpdateUnderWay(char driveLetter) {
     const std::string drive{driveLetter, ':'};
     return UseJapaneseLiterals() ? "ドライブ " + drive + " のファームウェアを書き換えています"
                                  : "Rewriting the firmware of drive " + drive;
+}
+
+// The refusal of an adapter that cannot carry the pieces, with the limits in the way.
+std::string AdapterRefusal(const std::string& limits) {
+    if (UseJapaneseLiterals()) {
+        return "ドライブのアダプターは 32 KB ずつの書き込みを運べません (" + limits +
+               ")．ドライブには何も書き込んでいません．";
+    }
+    return "The drive's adapter cannot carry the update's 32 KB pieces (" + limits +
+           ").\r\nNothing has been written to the drive.";
 }
 
 const char* const REVISION_CALLING_FOR_KERNEL = "1.28";
@@ -236,6 +247,21 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath, LRESULT li
     return true;
 }
 
+// True when the open drive's adapter can carry every piece from the transfer buffer; otherwise the
+// refusal is shown and logged. Past the first mode switch each piece would fail instead.
+bool AdapterCarriesPieces(CUpdaterDlg& dlg) {
+    const std::string limits = AdapterLimitsAgainst(g_pTransferBuf, IMAGE_PIECE_SIZE);
+    if (limits.empty()) {
+        return true;
+    }
+    DecideStop(UpdateReason::AdapterLimits);
+    const std::string text = AdapterRefusal(limits);
+    dlg.MessageBox(text.c_str(), UseJapaneseLiterals() ? "アダプターエラー" : "Update stopped",
+                   MB_OK);
+    dlg.AppendLogText(("\r\n" + text).c_str());
+    return false;
+}
+
 // Returns whether the drive answered with a revision. A drive that still reports the revision it
 // had before was not updated, whatever the commands answered: that is a failure, not a success.
 bool ReportNewRevision(CUpdaterDlg& dlg) {
@@ -359,6 +385,9 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
         return EndUpdate(dlg);
     }
 
+    if (!AdapterCarriesPieces(dlg)) {
+        return EndUpdate(dlg);
+    }
     g_UpdateOutcome.pieces =
         static_cast<int>((g_bKernelUpdate == 1 ? KERNEL_IMAGE_SIZE / IMAGE_PIECE_SIZE : 0) +
                          NORMAL_IMAGE_SIZE / IMAGE_PIECE_SIZE);

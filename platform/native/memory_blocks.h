@@ -7,6 +7,8 @@
 namespace platform::native {
 
 // A block of size bytes (zero-filled when zeroed), or null; the address is the block's handle.
+// Blocks start on a page boundary: a drive's adapter may ask for aligned buffers, and a 32 KB
+// piece then spans no more pages than it must.
 void* AllocateBlock(std::size_t size, bool zeroed);
 void FreeBlock(void* block);
 

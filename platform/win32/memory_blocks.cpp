@@ -4,13 +4,14 @@
 
 namespace platform::native {
 
-// GMEM_FIXED: the handle is the block's address, as the layer's GlobalLock hands it out.
-void* AllocateBlock(std::size_t size, bool zeroed) {
-    return ::GlobalAlloc(zeroed ? GPTR : GMEM_FIXED, size);
+// Whole pages from the system, zero-filled whatever is asked, on an allocation-granularity
+// boundary, which meets any alignment mask an adapter reports.
+void* AllocateBlock(std::size_t size, bool) {
+    return ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
 
 void FreeBlock(void* block) {
-    ::GlobalFree(block);
+    ::VirtualFree(block, 0, MEM_RELEASE);
 }
 
 }  // namespace platform::native

@@ -69,6 +69,9 @@ const ProfileErrorCase kProfileErrors[] = {
      "drive.json: field 'address.bus': unknown field (use port, path, target, lun)"},
     {"AddressOutOfRange", R"({"address":{"lun":256}})",
      "drive.json: field 'address.lun': expected a number 0..255, not 256"},
+    {"UnknownAdapterField", R"({"adapter":{"max_bytes":65536}})",
+     "drive.json: field 'adapter.max_bytes': unknown field (use max_transfer, max_pages, "
+     "alignment_mask)"},
     {"EmptyStatePath", R"({"state":""})",
      "drive.json: field 'state': expected a file path, not an empty text"},
     {"FaultsNotAList", R"({"faults":{"cmd":"any"}})",

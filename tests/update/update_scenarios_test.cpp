@@ -81,6 +81,9 @@ const std::string kTransferBox =
     "Update stopped|Data transfer error using DMA mode\r\nPlease disable DMA transfer "
     "mode.\r\nPlease refer to README.TXT file to disable DMA mode.";
 
+const std::string kAdapterRefusal = "The drive's adapter cannot carry the update's 32 KB pieces (";
+const std::string kNothingWritten = ").\r\nNothing has been written to the drive.";
+
 const std::vector<Scenario> kScenarios = {
     // Happy paths.
     {"NormalUpdateWithoutFirstModeSwitch", {}, Lines({kReady, kChecks, kNormalDownload}), kUpdated},
@@ -471,6 +474,29 @@ const std::vector<Scenario> kScenarios = {
       {},
       {"Update stopped|Unexpected error  (the command could not be sent)"},
       ""}},
+
+    // An adapter that cannot carry a 32 KB piece from the page-aligned transfer buffer is refused
+    // before anything changes the drive; one that just can is trusted.
+    {"AdapterWithSmallTransfersIsRefused",
+     RunSetup().Profile({{"adapter", {{"max_transfer", 16384}}}}),
+     Lines({kReady, kChecks, kClosing}),
+     {{118, "\r\n" + kAdapterRefusal + "largest transfer 16384 bytes" + kNothingWritten},
+      {5},
+      {"Update stopped|" + kAdapterRefusal + "largest transfer 16384 bytes" + kNothingWritten},
+      ""}},
+    {"AdapterWithTooFewPagesAndAMaskNotMetIsRefused",
+     RunSetup().Profile({{"adapter", {{"max_pages", 7}, {"alignment_mask", 0xFFFFFFFF}}}}),
+     Lines({kReady, kChecks, kClosing}),
+     {{118, "\r\n" + kAdapterRefusal + "7 physical pages for 8; alignment mask 0xffffffff" +
+                kNothingWritten},
+      {5},
+      {"Update stopped|" + kAdapterRefusal + "7 physical pages for 8; alignment mask 0xffffffff" +
+       kNothingWritten},
+      ""}},
+    {"AdapterAtItsLimitsUpdates",
+     RunSetup().Profile(
+         {{"adapter", {{"max_transfer", 32768}, {"max_pages", 8}, {"alignment_mask", 0xFFF}}}}),
+     Lines({kReady, kChecks, kNormalDownload}), kUpdated},
 
     // Files shorter than their image are refused before anything changes the drive.
     {"NormalFileShorterThanItsImage",

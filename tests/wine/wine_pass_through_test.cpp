@@ -171,4 +171,25 @@ TEST_F(WinePassThrough, UnansweredPieceFailsTheCall) {
     EXPECT_TRUE(!state.has_value() || state->revision == "1.20");
 }
 
+// A piece the drive took only in part comes back through Wine's pass-through as a count below
+// the piece's length: the update stops there with the transfer error, and sends no further piece.
+// The update itself got past the adapter's limits as Wine's own capabilities record gives them.
+TEST_F(WinePassThrough, PieceTakenInPartStops) {
+    const updatetest::UpdateRun run = Run(R"({"state": "e-state.json",
+        "faults": [{"cmd": "write_buffer", "buffer": 240, "offset": 131072, "count": 1,
+                    "fail": {"short": 8192}}]})");
+    ASSERT_EQ(run.program.exitStatus, 0) << run.program.Ending();
+
+    EXPECT_EQ(run.FinalLog(), updatetest::Log({118, 119, 121, 134}));
+    std::vector<std::string> pieces;
+    for (const nlohmann::json& event : run.trace) {
+        if (event.value("ev", "") == "cmd" && event.value("cdb", "").starts_with("3b07")) {
+            pieces.push_back(event.value("cdb", "").substr(6, 6));
+        }
+    }
+    EXPECT_EQ(pieces, (std::vector<std::string>{"000000", "008000", "010000", "018000", "020000"}));
+    const std::optional<simdrive::DriveState> state = DriveState();
+    EXPECT_TRUE(!state.has_value() || state->revision == "1.20");
+}
+
 }  // namespace

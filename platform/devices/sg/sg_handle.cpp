@@ -1,5 +1,6 @@
 #include "platform/devices/sg/sg_handle.h"
 
+#include <linux/fs.h>
 #include <scsi/scsi.h>
 #include <scsi/sg.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/devices/sg/sg_io_command.h"
@@ -43,17 +45,20 @@ bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address) {
 
 namespace {
 
+constexpr std::uint64_t kPageSize = 4096;
+
 ULONG ToUlong(std::uint64_t value) {
     return static_cast<ULONG>(std::min<std::uint64_t>(value, std::numeric_limits<ULONG>::max()));
 }
 
 }  // namespace
 
-SgDeviceHandle::SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd,
+SgDeviceHandle::SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd, bool onGenericNode,
                                std::shared_ptr<const DriveNodes> nodes,
                                std::shared_ptr<MediaPollLock> mediaLock)
     : system_(std::move(system)),
       fd_(fd),
+      onGenericNode_(onGenericNode),
       nodes_(std::move(nodes)),
       mediaLock_(std::move(mediaLock)) {}
 
@@ -73,16 +78,41 @@ bool SgDeviceHandle::GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) {
     }
     capabilities = IO_SCSI_CAPABILITIES{};
     capabilities.Length = sizeof capabilities;
-    std::string queue = system_->sysRoot + "/block/" + nodes_->blockName + "/queue/";
+    std::optional<std::uint64_t> largest;
+    const auto take = [&largest](std::uint64_t bytes) {
+        largest = std::min(largest.value_or(bytes), bytes);
+    };
+    const std::string queue = system_->sysRoot + "/block/" + nodes_->blockName + "/queue/";
     std::uint64_t value = 0;
-    int reserved = 0;
-    if (!nodes_->blockName.empty() && ReadSysfsNumber(queue + "max_hw_sectors_kb", value)) {
-        capabilities.MaximumTransferLength = ToUlong(value * 1024);
-    } else if (system_->Ioctl(fd_, SG_GET_RESERVED_SIZE, &reserved) == 0 && reserved > 0) {
-        capabilities.MaximumTransferLength = static_cast<ULONG>(reserved);
+    for (const char* limit : {"max_hw_sectors_kb", "max_sectors_kb"}) {
+        if (!nodes_->blockName.empty() && ReadSysfsNumber(queue + limit, value)) {
+            take(value * 1024);
+        }
     }
+    // The sg driver answers BLKSECTGET in bytes (an int), the block device in 512-byte sectors
+    // (an unsigned short).
+    if (onGenericNode_) {
+        int bytes = 0;
+        if (system_->Ioctl(fd_, BLKSECTGET, &bytes) == 0 && bytes > 0) {
+            take(static_cast<std::uint64_t>(bytes));
+        }
+    } else {
+        unsigned short sectors = 0;
+        if (system_->Ioctl(fd_, BLKSECTGET, &sectors) == 0 && sectors > 0) {
+            take(std::uint64_t{sectors} * 512);
+        }
+    }
+    int reserved = 0;
+    if (!largest && system_->Ioctl(fd_, SG_GET_RESERVED_SIZE, &reserved) == 0 && reserved > 0) {
+        take(static_cast<std::uint64_t>(reserved));
+    }
+    capabilities.MaximumTransferLength = ToUlong(largest.value_or(0));
     if (!nodes_->blockName.empty() && ReadSysfsNumber(queue + "max_segments", value)) {
         capabilities.MaximumPhysicalPages = ToUlong(value);
+    } else {
+        // Without the queue's count, one segment per page of the largest transfer, plus the page
+        // an unaligned buffer reaches into.
+        capabilities.MaximumPhysicalPages = ToUlong(largest.value_or(0) / kPageSize + 1);
     }
     return true;
 }

@@ -17,7 +17,8 @@ bool ReadAddressFromSysfs(const std::string& deviceDir, SCSI_ADDRESS& address);
 
 class SgDeviceHandle : public DeviceHandle {
   public:
-    SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd,
+    // onGenericNode: fd is open on the drive's /dev/sgN rather than its /dev/srN.
+    SgDeviceHandle(std::shared_ptr<SgSystem> system, int fd, bool onGenericNode,
                    std::shared_ptr<const DriveNodes> nodes,
                    std::shared_ptr<MediaPollLock> mediaLock);
     ~SgDeviceHandle() override;
@@ -25,8 +26,10 @@ class SgDeviceHandle : public DeviceHandle {
     SgDeviceHandle& operator=(const SgDeviceHandle&) = delete;
 
     ScsiOutcome Execute(const ScsiRequest& request) override;
-    // Succeeds when the node answers SG_GET_VERSION_NUM; the limits come from the drive's queue
-    // in sysfs, or from SG_GET_RESERVED_SIZE where sysfs has none.
+    // Succeeds when the node answers SG_GET_VERSION_NUM. The largest transfer is the smallest
+    // that the drive's queue in sysfs (max_hw_sectors_kb, max_sectors_kb) and BLKSECTGET on the
+    // open node report, or SG_GET_RESERVED_SIZE where none does; the page count is the queue's
+    // max_segments, or what the largest transfer spans where sysfs has none.
     bool GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) override;
     // Host, channel, id and lun from SCSI_IOCTL_GET_IDLUN, or from sysfs when that fails.
     bool GetAddress(SCSI_ADDRESS& address) override;
@@ -37,6 +40,7 @@ class SgDeviceHandle : public DeviceHandle {
   private:
     std::shared_ptr<SgSystem> system_;
     int fd_;
+    bool onGenericNode_;
     std::shared_ptr<const DriveNodes> nodes_;
     std::shared_ptr<MediaPollLock> mediaLock_;
 };

@@ -74,6 +74,7 @@ class SgTarget : public DeviceTarget {
     std::unique_ptr<DeviceHandle> Open(std::uint32_t access) override {
         busy_ = false;
         int fd = -1;
+        std::string opened = nodes_->node;
         if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
             // Only the media-change control will use this handle.
             fd = system_->Open(nodes_->node, O_RDONLY | O_NONBLOCK);
@@ -83,6 +84,7 @@ class SgTarget : public DeviceTarget {
             for (const std::string& node : CommandNodes()) {
                 fd = system_->Open(node, flags);
                 if (fd >= 0) {
+                    opened = node;
                     break;
                 }
             }
@@ -100,7 +102,8 @@ class SgTarget : public DeviceTarget {
         if (fd < 0) {
             return nullptr;
         }
-        return std::make_unique<SgDeviceHandle>(system_, fd, nodes_, mediaLock_);
+        return std::make_unique<SgDeviceHandle>(system_, fd, opened == nodes_->genericPath, nodes_,
+                                                mediaLock_);
     }
 
     bool LastOpenFoundBusy() const override { return busy_; }

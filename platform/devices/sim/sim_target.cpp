@@ -90,9 +90,9 @@ class SimulatedDriveHandle : public DeviceHandle {
         }
         capabilities = {};
         capabilities.Length = sizeof(IO_SCSI_CAPABILITIES);
-        capabilities.MaximumTransferLength = 0x10000;
-        capabilities.MaximumPhysicalPages = 17;
-        capabilities.AlignmentMask = 1;
+        capabilities.MaximumTransferLength = profile_.adapter.maxTransfer;
+        capabilities.MaximumPhysicalPages = profile_.adapter.maxPages;
+        capabilities.AlignmentMask = profile_.adapter.alignmentMask;
         return true;
     }
 

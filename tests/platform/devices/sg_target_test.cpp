@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <scsi/scsi.h>
 #include <sys/stat.h>
 
@@ -315,7 +316,71 @@ TEST_F(SgHandleQueries, CapabilitiesWithoutAQueueTakeTheReservedSize) {
 
     ASSERT_TRUE(handle->GetCapabilities(capabilities));
     EXPECT_EQ(capabilities.MaximumTransferLength, 65536u);
-    EXPECT_EQ(capabilities.MaximumPhysicalPages, 0u);
+    EXPECT_EQ(capabilities.MaximumPhysicalPages, 17u);
+}
+
+// The largest transfer is the smallest limit any source gives; BLKSECTGET answers the sg node in
+// bytes and the block node in sectors.
+TEST_F(SgHandleQueries, LargestTransferIsTheSmallestLimitInItsOwnUnits) {
+    struct Case {
+        const char* name;
+        bool sgNode;            // the drive has /dev/sg0, which a handle opens first
+        const char* hardKb;     // sysfs max_hw_sectors_kb; null: no queue folder
+        const char* softKb;     // sysfs max_sectors_kb; null: none
+        int sectGet;            // BLKSECTGET's answer; 0: the call fails
+        std::uint32_t largest;  // MaximumTransferLength
+        std::uint32_t pages;    // MaximumPhysicalPages
+    };
+    const Case cases[] = {
+        {"the soft limit below the hardware's", true, "512", "120", 0, 120 * 1024, 128},
+        {"the sg node answers bytes", true, nullptr, nullptr, 16384, 16384, 5},
+        {"the block node answers sectors", false, nullptr, nullptr, 64, 32768, 9},
+        {"the node's answer below the queue's", true, "512", "512", 16384, 16384, 128},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        FakeMachine machine;
+        machine.AddDrive(0, row.sgNode ? 0 : -1);
+        if (row.hardKb == nullptr) {
+            fs::remove_all(machine.Path("sys/block/sr0/queue"));
+        } else {
+            machine.Write("sys/block/sr0/queue/max_hw_sectors_kb", row.hardKb);
+        }
+        if (row.softKb != nullptr) {
+            machine.Write("sys/block/sr0/queue/max_sectors_kb", row.softKb);
+        }
+        auto system = std::make_shared<FakeSystem>(machine);
+        system->ioctl = [&row](unsigned long request, void* argument) {
+            if (request == SG_GET_VERSION_NUM) {
+                *static_cast<int*>(argument) = 30527;
+                return 0;
+            }
+            if (request == BLKSECTGET && row.sectGet != 0) {
+                if (row.sgNode) {
+                    *static_cast<int*>(argument) = row.sectGet;
+                } else {
+                    *static_cast<unsigned short*>(argument) =
+                        static_cast<unsigned short>(row.sectGet);
+                }
+                return 0;
+            }
+            if (request == SG_GET_RESERVED_SIZE) {
+                *static_cast<int*>(argument) = 1 << 20;
+                return 0;
+            }
+            errno = ENOTTY;
+            return -1;
+        };
+        std::string error;
+        auto target = MakeSgTarget(machine.Dev("sr0"), system, error);
+        ASSERT_NE(target, nullptr) << error;
+        auto handle = target->Open(kReadWrite);
+        ASSERT_NE(handle, nullptr);
+        platform::IO_SCSI_CAPABILITIES capabilities{};
+        ASSERT_TRUE(handle->GetCapabilities(capabilities));
+        EXPECT_EQ(capabilities.MaximumTransferLength, row.largest);
+        EXPECT_EQ(capabilities.MaximumPhysicalPages, row.pages);
+    }
 }
 
 TEST_F(SgHandleQueries, CapabilitiesFailForANodeThatIsNoScsiDevice) {
