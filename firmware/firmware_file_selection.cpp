@@ -27,6 +27,13 @@ std::optional<std::string> CurrentDirectory() {
     }
 }
 
+// A name in directory; a root ("E:\", "/") already ends in the separator.
+std::string InDirectory(const std::string& directory, const std::string& name) {
+    return directory.ends_with(platform::PATH_SEPARATOR)
+               ? directory + name
+               : directory + platform::PATH_SEPARATOR + name;
+}
+
 }  // namespace
 
 std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
@@ -34,7 +41,7 @@ std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
     if (!directory) {
         return std::nullopt;
     }
-    const std::string pattern = *directory + platform::PATH_SEPARATOR + NORMAL_FILE_PATTERN;
+    const std::string pattern = InDirectory(*directory, NORMAL_FILE_PATTERN);
 
     platform::WIN32_FIND_DATAA found{};
     const platform::HANDLE search = platform::FindFirstFileA(pattern.c_str(), &found);
@@ -53,8 +60,7 @@ std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
     } while (platform::FindNextFileA(search, &found));
     platform::FindClose(search);
 
-    return FirmwareFileChoice{*directory + platform::PATH_SEPARATOR + bestName,
-                              VersionFromFoundName(bestName)};
+    return FirmwareFileChoice{InDirectory(*directory, bestName), VersionFromFoundName(bestName)};
 }
 
 void CUpdaterDlg::FindFirmwareFile() {

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/native/readable_file.h"
 #include "platform/win32/wide_text.h"
@@ -39,6 +41,29 @@ class Win32File : public native::ReadableFile {
     ::HANDLE file_;
 };
 
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// "\\.\", "\\?\" and "\??\" lead into the system's device namespace, where a volume or a whole disk
+// ("\\?\E:", "\\.\PhysicalDrive0") opens as a disk file that reads. Only a way through it to a file
+// on a drive ("\\?\E:\fw\Q47AB1CD.130") or a share ("\\?\UNC\host\share\...") names a file.
+bool NamesDevice(std::string_view path) {
+    const bool namespaced = path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[3]) &&
+                            ((IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?')) ||
+                             (path[1] == '?' && path[2] == '?'));
+    if (!namespaced) {
+        return false;
+    }
+    const std::string_view rest = path.substr(4);
+    const bool onDrive = rest.size() > 3 && std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                         rest[1] == ':' && IsSeparator(rest[2]);
+    const bool onShare = rest.size() > 4 && (rest[0] == 'U' || rest[0] == 'u') &&
+                         (rest[1] == 'N' || rest[1] == 'n') && (rest[2] == 'C' || rest[2] == 'c') &&
+                         IsSeparator(rest[3]);
+    return !onDrive && !onShare;
+}
+
 }  // namespace
 
 // A device name ("NUL", "COM1"), a pipe or a console opens too on Windows, and is refused here as
@@ -46,6 +71,9 @@ class Win32File : public native::ReadableFile {
 // file meanwhile but not write it: a file still being written does not open, and an open one is
 // not changed between two pieces sent to a drive.
 std::shared_ptr<native::ReadableFile> native::OpenReadableFile(const char* path) {
+    if (NamesDevice(path)) {
+        return nullptr;
+    }
     const std::optional<std::wstring> wide = win32::WideFromUtf8(path);
     if (!wide) {
         return nullptr;

@@ -29,6 +29,13 @@ TEST(Win32CreateFileTest, OpensFilesOnADiskOnly) {
         {"the console", "CONIN$", false},
         {"a directory", (folder.Path() / "sub").string(), false},
         {"bytes that are not UTF-8", (folder.Path() / "Q47\xff").string(), false},
+        // A volume or a whole disk reads like a file; its sectors are no firmware.
+        {"a volume in the device namespace", "\\\\?\\C:", false},
+        {"a volume in the NT namespace", "\\??\\C:", false},
+        {"a volume named with '/'", "//?/C:", false},
+        {"a whole disk", "\\\\.\\PhysicalDrive0", false},
+        {"a device by its system name", "\\\\?\\GLOBALROOT\\Device\\Null", false},
+        {"a file through the device namespace", "\\\\?\\" + file, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
