@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_identity.h"
 #include "platform/devices/drive_use.h"
 #include "platform/devices/sg/drive_nodes.h"
 #include "platform/devices/sg/media_poll_lock.h"
@@ -40,24 +41,14 @@ std::string WriteRemedy(const std::string& node) {
     return "run as root";
 }
 
-// A sysfs text field as INQUIRY gives it: blanks at its end do not count.
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
+// Vendor, model and address as the kernel read them from the drive when it added the device.
 bool SameDrive(const std::string& deviceDir, const DriveIdentity& identity) {
     std::string vendor;
     std::string model;
     SCSI_ADDRESS address{};
-    const SCSI_ADDRESS& wanted = identity.Address;
-    const auto* text = reinterpret_cast<const char*>(identity.VendorProduct);
     return ReadSysfsText(deviceDir + "/vendor", vendor) &&
            ReadSysfsText(deviceDir + "/model", model) && ReadAddressFromSysfs(deviceDir, address) &&
-           Trimmed(vendor) == Trimmed(std::string(text, 8)) &&
-           Trimmed(model) == Trimmed(std::string(text + 8, 16)) &&
-           address.PortNumber == wanted.PortNumber && address.PathId == wanted.PathId &&
-           address.TargetId == wanted.TargetId && address.Lun == wanted.Lun;
+           IsSameDrive(identity, vendor, model, address);
 }
 
 class SgTarget : public DeviceTarget {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_identity.h"
 #include "platform/devices/drive_use.h"
 #include "platform/devices/sim/simulated_drive_target.h"
 #include "platform/devices/system_drives.h"
@@ -59,6 +60,16 @@ ScsiOutcome ExecuteOnModel(Shared& shared, const ScsiRequest& request) {
     return outcome;
 }
 
+SCSI_ADDRESS ProfileAddress(const simdrive::DriveProfile& profile) {
+    SCSI_ADDRESS address{};
+    address.Length = sizeof address;
+    address.PortNumber = profile.address.port;
+    address.PathId = profile.address.path;
+    address.TargetId = profile.address.target;
+    address.Lun = profile.address.lun;
+    return address;
+}
+
 class SimulatedDriveHandle : public DeviceHandle {
   public:
     // restarts: the drive's restarts when the handle was opened.
@@ -100,11 +111,7 @@ class SimulatedDriveHandle : public DeviceHandle {
         if (Lost() || profile_.open == simdrive::OpenBehaviour::AddressFail) {
             return false;
         }
-        address.Length = sizeof(SCSI_ADDRESS);
-        address.PortNumber = profile_.address.port;
-        address.PathId = profile_.address.path;
-        address.TargetId = profile_.address.target;
-        address.Lun = profile_.address.lun;
+        address = ProfileAddress(profile_);
         return true;
     }
 
@@ -167,12 +174,8 @@ std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Refind(const DriveIdentity& 
                                                            std::uint32_t access, std::string&,
                                                            std::uint32_t& error) {
     const simdrive::DriveProfile& profile = shared_->drive->Profile();
-    const SCSI_ADDRESS& address = identity.Address;
     const bool same =
-        std::memcmp(identity.VendorProduct, profile.vendor.data(), 8) == 0 &&
-        std::memcmp(identity.VendorProduct + 8, profile.product.data(), 16) == 0 &&
-        address.PortNumber == profile.address.port && address.PathId == profile.address.path &&
-        address.TargetId == profile.address.target && address.Lun == profile.address.lun;
+        IsSameDrive(identity, profile.vendor, profile.product, ProfileAddress(profile));
     std::unique_ptr<DeviceHandle> handle = same ? Open(access) : nullptr;
     if (!handle) {
         error = DriveGoneError();

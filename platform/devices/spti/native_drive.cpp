@@ -1,6 +1,6 @@
 #include "platform/devices/spti/native_drive.h"
 
-#include "platform/devices/system_drives.h"
+#include "platform/native/system_error.h"
 
 // clang-format off
 #include <windows.h>
@@ -34,19 +34,19 @@ UCHAR NativeDirection(DataDirection direction) {
 
 }  // namespace
 
-std::unique_ptr<NativeDrive> NativeDrive::Open(const std::string& path, std::uint32_t access) {
-    // Drive paths are ASCII; the wide call leaves the code page out of it.
-    const std::wstring widePath(path.begin(), path.end());
-    HANDLE handle = CreateFileW(widePath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+std::unique_ptr<NativeDrive> NativeDrive::Open(const std::string& path, std::uint32_t access,
+                                               std::uint32_t& error) {
+    std::shared_ptr<SptiSystem> system = CurrentSptiSystem();
+    void* handle = system->Open(path, access, error);
+    if (handle == nullptr) {
+        native::SetSystemError(error);
         return nullptr;
     }
-    return std::unique_ptr<NativeDrive>(new NativeDrive(handle));
+    return std::unique_ptr<NativeDrive>(new NativeDrive(std::move(system), handle));
 }
 
 NativeDrive::~NativeDrive() {
-    CloseHandle(handle_);
+    system_->Close(handle_);
 }
 
 ScsiOutcome NativeDrive::Execute(const ScsiRequest& request) {
@@ -63,9 +63,10 @@ ScsiOutcome NativeDrive::Execute(const ScsiRequest& request) {
     std::memcpy(block.record.Cdb, request.cdb, block.record.CdbLength);
 
     ScsiOutcome outcome;
-    DWORD returned = 0;
-    if (!DeviceIoControl(handle_, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
-                         sizeof block, &returned, nullptr)) {
+    std::uint32_t error = 0;
+    if (!system_->Control(handle_, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
+                          sizeof block, error)) {
+        native::SetSystemError(error);
         return outcome;
     }
     outcome.delivered = true;
@@ -80,22 +81,12 @@ ScsiOutcome NativeDrive::Execute(const ScsiRequest& request) {
 }
 
 bool NativeDrive::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                          std::uint32_t outSize) {
-    DWORD returned = 0;
-    return DeviceIoControl(handle_, code, const_cast<void*>(in), inSize, out, outSize, &returned,
-                           nullptr) != FALSE;
-}
-
-std::vector<char> OpticalDriveLetters() {
-    std::vector<char> letters;
-    const DWORD present = GetLogicalDrives();
-    for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
-        const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
-        if ((present & (1u << (letter - 'A'))) != 0 && GetDriveTypeW(root) == DRIVE_CDROM) {
-            letters.push_back(letter);
-        }
+                          std::uint32_t outSize, std::uint32_t& error) {
+    if (!system_->Control(handle_, code, const_cast<void*>(in), inSize, out, outSize, error)) {
+        native::SetSystemError(error);
+        return false;
     }
-    return letters;
+    return true;
 }
 
 }  // namespace platform::devices::spti

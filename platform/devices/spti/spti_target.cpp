@@ -1,16 +1,30 @@
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/devices/device_control.h"
 #include "platform/devices/device_targets.h"
+#include "platform/devices/drive_identity.h"
 #include "platform/devices/drive_use.h"
 #include "platform/devices/spti/named_drive_lock.h"
 #include "platform/devices/spti/native_drive.h"
+#include "platform/devices/spti/spti_system.h"
+#include "platform/devices/system_drives.h"
 
 namespace platform::devices {
 namespace {
+
+// What the system answers on a handle whose device it has removed: ERROR_FILE_NOT_FOUND,
+// ERROR_DEV_NOT_EXIST, ERROR_NO_SUCH_DEVICE, ERROR_DEVICE_NOT_CONNECTED, ERROR_DEVICE_REMOVED.
+constexpr std::uint32_t kGoneErrors[] = {2, 55, 433, 1167, 1617};
+
+std::string DrivePath(char letter) {
+    return std::string("\\\\.\\") + letter + ":";
+}
 
 class SptiHandle : public DeviceHandle {
   public:
@@ -20,17 +34,35 @@ class SptiHandle : public DeviceHandle {
     ScsiOutcome Execute(const ScsiRequest& request) override { return drive_->Execute(request); }
 
     bool GetCapabilities(IO_SCSI_CAPABILITIES& capabilities) override {
+        std::uint32_t error = 0;
         return drive_->Control(IOCTL_SCSI_GET_CAPABILITIES, nullptr, 0, &capabilities,
-                               sizeof capabilities);
+                               sizeof capabilities, error);
     }
 
     bool GetAddress(SCSI_ADDRESS& address) override {
-        return drive_->Control(IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof address);
+        std::uint32_t error = 0;
+        return drive_->Control(IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof address, error);
     }
 
     bool ControlMediaChange(bool preventNotification) override {
         PREVENT_MEDIA_REMOVAL record{static_cast<BOOLEAN>(preventNotification ? 1 : 0)};
-        return drive_->Control(IOCTL_STORAGE_MCN_CONTROL, &record, sizeof record, nullptr, 0);
+        std::uint32_t error = 0;
+        return drive_->Control(IOCTL_STORAGE_MCN_CONTROL, &record, sizeof record, nullptr, 0,
+                               error);
+    }
+
+    // Gone when the address query, which the system answers without the drive, fails with the
+    // code of a removed device; any other failure leaves the drive to the update's own checks.
+    bool Present(std::uint32_t& error) override {
+        SCSI_ADDRESS address{};
+        std::uint32_t code = 0;
+        if (drive_->Control(IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof address, code) ||
+            std::find(std::begin(kGoneErrors), std::end(kGoneErrors), code) ==
+                std::end(kGoneErrors)) {
+            return true;
+        }
+        error = code;
+        return false;
     }
 
   private:
@@ -59,7 +91,7 @@ class SptiTarget : public DeviceTarget {
                 return nullptr;
             }
         }
-        std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path_, access);
+        std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path_, access, error_);
         if (!drive) {
             return nullptr;
         }
@@ -68,9 +100,49 @@ class SptiTarget : public DeviceTarget {
 
     bool LastOpenFoundBusy() const override { return busy_; }
 
+    // Every CD/DVD letter is a candidate: a drive that came back may have another one. The
+    // address comes from the system; only a drive at the lost one's address is asked its INQUIRY,
+    // so no other drive receives a command.
+    std::unique_ptr<DeviceHandle> Refind(const DriveIdentity& identity, std::uint32_t access,
+                                         std::string& path, std::uint32_t& error) override {
+        error = DriveGoneError();
+        for (const char letter : spti::CurrentSptiSystem()->OpticalDriveLetters()) {
+            SptiTarget candidate(DrivePath(letter));
+            std::unique_ptr<DeviceHandle> handle = candidate.Open(access);
+            if (!handle) {
+                error = candidate.error_ != 0 ? candidate.error_ : error;
+                continue;
+            }
+            SCSI_ADDRESS address{};
+            std::uint8_t inquiry[36] = {};
+            if (handle->GetAddress(address) && IsSameAddress(address, identity.Address) &&
+                Inquire(*handle, inquiry) &&
+                IsSameDrive(identity, Text(inquiry + 8, 8), Text(inquiry + 16, 16), address)) {
+                path = candidate.path_ == path_ ? "" : candidate.path_;
+                return handle;
+            }
+        }
+        return nullptr;
+    }
+
   private:
+    static std::string_view Text(const std::uint8_t* bytes, std::size_t length) {
+        return {reinterpret_cast<const char*>(bytes), length};
+    }
+
+    // INQUIRY's first 36 bytes: the vendor at 8, the product at 16.
+    static bool Inquire(DeviceHandle& handle, std::uint8_t (&data)[36]) {
+        const std::uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof data, 0};
+        std::uint8_t sense[18] = {};
+        const ScsiRequest request{cdb, sizeof cdb, DataDirection::In, data, sizeof data,
+                                  2,   sense,      sizeof sense};
+        const ScsiOutcome outcome = handle.Execute(request);
+        return outcome.delivered && outcome.status == 0 && outcome.dataTransferred >= 32;
+    }
+
     std::string path_;
     std::atomic<bool> busy_{false};
+    std::uint32_t error_ = 0;  // the system's code for the last refused open
 };
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "platform/devices/system_drives.h"
 
 #include "platform/devices/device_control.h"
-#include "platform/devices/spti/native_drive.h"
+#include "platform/devices/spti/spti_system.h"
 
 namespace platform::devices {
 
 std::vector<SystemDrive> ListSystemDrives() {
     std::vector<SystemDrive> drives;
-    for (char letter : spti::OpticalDriveLetters()) {
+    for (char letter : spti::CurrentSptiSystem()->OpticalDriveLetters()) {
         drives.push_back({letter, std::string("\\\\.\\") + letter + ":"});
     }
     return drives;

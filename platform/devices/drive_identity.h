@@ -1,0 +1,19 @@
+#pragma once
+// Whether a drive a system shows is the one a handle lost at its restart: the same vendor and
+// product (as INQUIRY gives them) at the same address. One comparison for every backend.
+
+#include <string_view>
+
+#include "platform/device.h"
+
+namespace platform::devices {
+
+// Port, path, target and lun alike.
+bool IsSameAddress(const SCSI_ADDRESS& one, const SCSI_ADDRESS& other);
+
+// vendor and product as the drive or the system reports them; blanks at their end do not count,
+// since a system may trim the padding INQUIRY carries.
+bool IsSameDrive(const DriveIdentity& identity, std::string_view vendor, std::string_view product,
+                 const SCSI_ADDRESS& address);
+
+}  // namespace platform::devices
