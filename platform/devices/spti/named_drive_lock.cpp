@@ -8,6 +8,11 @@ namespace {
 // An attempt holds the drive's guard for a few calls; a holder that keeps it longer is in the way.
 constexpr DWORD kGuardWaitMs = 1000;
 
+// The lock's objects are made or opened with only the rights that waiting and letting go need: an
+// object another account made (a deployment tool running as the system, a person as
+// administrator) grants these where it would refuse all rights.
+constexpr DWORD kGuardAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
 // Whether the named object is there. One that cannot be opened for another reason (another
 // user's, another kind) counts as there: a lock in doubt refuses rather than lets two in.
 bool Present(const std::wstring& name) {
@@ -24,7 +29,7 @@ bool Present(const std::wstring& name) {
 class Guard {
   public:
     explicit Guard(const std::wstring& name)
-        : mutex_(CreateMutexW(nullptr, FALSE, name.c_str())),
+        : mutex_(CreateMutexExW(nullptr, name.c_str(), 0, kGuardAccess)),
           error_(mutex_ == nullptr ? GetLastError() : ERROR_SUCCESS) {
         if (mutex_ != nullptr) {
             const DWORD waited = WaitForSingleObject(mutex_, kGuardWaitMs);
@@ -85,7 +90,8 @@ bool NamedDriveLock::Try(bool exclusive) {
     if (!guard.Held() || Present(writer) || (exclusive && Present(readers))) {
         return false;
     }
-    held_ = CreateEventW(nullptr, TRUE, FALSE, (exclusive ? writer : readers).c_str());
+    held_ = CreateEventExW(nullptr, (exclusive ? writer : readers).c_str(),
+                           CREATE_EVENT_MANUAL_RESET, SYNCHRONIZE);
     return true;
 }
 
