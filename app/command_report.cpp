@@ -40,6 +40,9 @@ Json DriveJson(const DriveReport& drive) {
         {"pieces", drive.pieces},
         {"kernel_update", drive.kernelUpdate},
         {"log", drive.log},
+        {"system_error", drive.systemError == 0
+                             ? Json(nullptr)
+                             : Json{{"code", drive.systemError}, {"text", drive.systemErrorText}}},
     };
 }
 
@@ -121,6 +124,10 @@ std::string ReportText(const RunReport& run) {
         }
         if (!drive.message.empty()) {
             text += ": " + drive.message;
+        }
+        if (drive.systemError != 0) {
+            text += " [system error " + std::to_string(drive.systemError) + ": " +
+                    drive.systemErrorText + "]";
         }
         text += "\n";
     }

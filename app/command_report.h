@@ -29,6 +29,10 @@ struct DriveReport {
     int pieces = 0;
     bool kernelUpdate = false;
     std::vector<std::string> log;
+    // The system's error of the last call on the drive that the system refused (its open, or the
+    // search for it after its restart) and the system's words for it; 0: none.
+    std::uint32_t systemError = 0;
+    std::string systemErrorText;
 };
 
 struct RunReport {

@@ -360,6 +360,12 @@ class SubcommandRun {
         if (m_run.drives.empty() && m_run.reason.empty()) {
             m_run.drives.push_back(NoDriveReport(m_letter));
         }
+        for (DriveReport& drive : m_run.drives) {
+            drive.systemError = drive.letter != 0 ? platform::DriveSystemError(drive.letter) : 0;
+            if (drive.systemError != 0) {
+                drive.systemErrorText = platform::SystemErrorText(drive.systemError);
+            }
+        }
         SummarizeRun(m_run);
     }
 

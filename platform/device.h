@@ -5,6 +5,7 @@
 // DataBuffer is a 4-byte address: here it holds a reference from platform/memory.h.
 
 #include <cstddef>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/types.h"
@@ -101,6 +102,13 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
 // program has that drive (one rewriting it, or, for a program that only reads drives, one that may
 // write).
 BOOL DriveBusyElsewhere(char letter);
+// The system's error code of the last call on letter's drive that the system refused: its open, or
+// the search for a drive that left the system at its restart; 0 when none did since the last
+// open that succeeded.
+DWORD DriveSystemError(char letter);
+// The system's own words for one of its error codes ("Permission denied", "Access is denied.").
+std::string SystemErrorText(DWORD code);
+
 // A drive as the system knows it: INQUIRY bytes 8-31 (vendor and product) and its address.
 struct DriveIdentity {
     UCHAR VendorProduct[24];

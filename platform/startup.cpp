@@ -64,6 +64,7 @@ bool Start(std::string& error, const char* drives, const char* trace, const char
     }
     // The map first: the trace's first line names its drives.
     devices::InstallDriveMap(std::move(map));
+    devices::ForgetSystemErrors();
     if (trace != nullptr && trace[0] != '\0' && !devices::OpenDeviceTrace(trace, fault)) {
         devices::ClearDriveMap();
         error = std::string(traceName) + ": " + fault;

@@ -23,6 +23,14 @@ namespace {
 
 // Per letter: whether its last open was refused because another program has the drive.
 std::array<std::atomic<bool>, 26> g_busy{};
+// Per letter: the system's error code of the last call on its drive that the system refused.
+std::array<std::atomic<std::uint32_t>, 26> g_systemError{};
+
+void KeepSystemError(char letter, std::uint32_t code) {
+    if (const int index = LetterIndex(letter); index >= 0) {
+        g_systemError[static_cast<std::size_t>(index)] = code;
+    }
+}
 // What stands behind a handle whose drive left the system and was not found again: every call
 // fails, as on the system's own handle.
 class LostHandle : public DeviceHandle {
@@ -157,16 +165,19 @@ HANDLE OpenDriveHandle(const char* path, char letter, DWORD access) {
     const std::uint64_t t = StartCall();
     std::shared_ptr<DeviceTarget> target = MappedTarget(letter);
     std::unique_ptr<DeviceHandle> device = target ? target->Open(access) : nullptr;
+    const bool busy = !device && target && target->LastOpenFoundBusy();
     if (const int index = LetterIndex(letter); index >= 0) {
-        g_busy[static_cast<std::size_t>(index)] = !device && target && target->LastOpenFoundBusy();
+        g_busy[static_cast<std::size_t>(index)] = busy;
     }
     HANDLE handle = nullptr;
     if (device) {
         handle = handles::AddHandle(
             std::make_shared<DriveObject>(target, std::move(device), letter, access));
     }
-    TraceOpen(t, path, letter, access, handles::HandleNumber(handle),
-              EndCall(handle != nullptr, t));
+    const CallResult call = EndCall(handle != nullptr, t);
+    // Another program's hold on the drive is no refusal by the system.
+    KeepSystemError(letter, busy ? 0 : call.err);
+    TraceOpen(t, path, letter, access, handles::HandleNumber(handle), call);
     return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
@@ -186,6 +197,12 @@ BOOL QueryRecord(const char* traceEvent, std::uint32_t handle, void* out, DWORD 
     }
     TraceQuery(traceEvent, t, handle, &record, sizeof record, call);
     return ok ? TRUE : FALSE;
+}
+
+void ForgetSystemErrors() {
+    for (std::atomic<std::uint32_t>& code : g_systemError) {
+        code = 0;
+    }
 }
 
 void CloseAllDriveHandles() {
@@ -230,6 +247,7 @@ BOOL ReconnectDrive(HANDLE hDevice, const DriveIdentity& identity, DWORD timeout
     }
     const std::uint64_t now = ClockMillis();
     TraceReopen(now, number, "", {false, error, now - start});
+    KeepSystemError(drive->Letter(), error);
     std::fprintf(stderr,
                  "velmtool: drive %c: left the system after its restart and was not found again "
                  "within %u s (system error %u)\n",
@@ -276,6 +294,15 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, void* lpInBuffer, DW
         default:
             return FALSE;
     }
+}
+
+DWORD DriveSystemError(char letter) {
+    const int index = devices::LetterIndex(letter);
+    return index >= 0 ? devices::g_systemError[static_cast<std::size_t>(index)].load() : 0;
+}
+
+std::string SystemErrorText(DWORD code) {
+    return native::SystemErrorText(code);
 }
 
 BOOL DriveBusyElsewhere(char letter) {

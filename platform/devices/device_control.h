@@ -13,6 +13,9 @@ char DrivePathLetter(const char* path);
 // the trace's open line; INVALID_HANDLE_VALUE when the letter is unmapped or the open fails.
 HANDLE OpenDriveHandle(const char* path, char letter, DWORD access);
 
+// Forgets the system errors kept per letter (DriveSystemError), for a run on a new drive map.
+void ForgetSystemErrors();
+
 // Closes every drive handle still open (no trace line: the system did not close them).
 void CloseAllDriveHandles();
 

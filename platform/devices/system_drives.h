@@ -30,5 +30,8 @@ bool IsSystemDrivePath(std::string_view target);
 // The system's error code for a drive that has left it: ENODEV on Linux, ERROR_DEVICE_REMOVED
 // on Windows (what a simulated drive that leaves reports).
 std::uint32_t DriveGoneError();
+// The system's error code for a drive the user may not open: EACCES on Linux, ERROR_ACCESS_DENIED
+// on Windows (what a simulated drive whose open fails reports).
+std::uint32_t DriveAccessDeniedError();
 
 }  // namespace platform::devices

@@ -1,6 +1,7 @@
 #include "platform/native/system_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform::native {
 
@@ -10,6 +11,13 @@ std::uint32_t LastSystemError() {
 
 void SetSystemError(std::uint32_t code) {
     errno = static_cast<int>(code);
+}
+
+std::string SystemErrorText(std::uint32_t code) {
+    char buffer[256];
+    // The GNU strerror_r, which may answer a text of its own rather than the buffer.
+    const char* text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+    return text != nullptr && text[0] != '\0' ? text : "error " + std::to_string(code);
 }
 
 const char* SystemName() {

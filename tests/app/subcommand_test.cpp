@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -39,6 +40,7 @@ struct Expected {
     int status;
     std::string result;  // the run's result word; empty: no report (refused before it runs)
     std::string reason;
+    json systemError = nullptr;  // the first drive's system_error; every drive's when null
 };
 
 // A drive's profile in a scenario: this text stands for no drive, null ({}) for a drive of the
@@ -184,6 +186,12 @@ const std::vector<SubcommandCase> kCases = {
      {},
      {{"", Normal()}},
      {0, "would-update", "none"}},
+    {"CheckDriveByLetterThatMayNotBeOpened",
+     {"check", "--drive", "E"},
+     {{"open", "fail"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {5, "no-drive", "open-failed", {{"code", EACCES}, {"text", "Permission denied"}}}},
     {"CheckDriveByLetterUnmapped",
      {"check", "--drive", "G"},
      {},
@@ -441,6 +449,7 @@ class Subcommands : public testing::Test {
         options.environment = row.environment;
         options.environment.emplace_back("VELM_TRACE", (path / "trace.jsonl").string());
         const ProgramRun run = RunProgram(options);
+        m_standardError = run.standardError;
         if (held >= 0) {
             ::close(held);
         }
@@ -464,6 +473,7 @@ class Subcommands : public testing::Test {
     }
 
     TempFolder m_reports{"reports"};
+    std::string m_standardError;  // the last run's
 };
 
 TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
@@ -480,6 +490,18 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
         EXPECT_EQ(report.value("reason", ""), row.expected.reason);
         EXPECT_FALSE(report.value("message", "").empty()) << report.dump();
         EXPECT_EQ(report["drives"].size(), static_cast<std::size_t>(row.drives)) << report.dump();
+        for (const json& drive : report["drives"]) {
+            EXPECT_EQ(drive.value("system_error", json("missing")),
+                      &drive == &report["drives"][0] ? row.expected.systemError : json(nullptr))
+                << drive.dump();
+        }
+        if (!row.expected.systemError.is_null()) {
+            EXPECT_NE(m_standardError.find(
+                          "[system error " + row.expected.systemError["code"].dump() + ": " +
+                          row.expected.systemError["text"].get<std::string>() + "]"),
+                      std::string::npos)
+                << m_standardError;
+        }
     }
     // Every report holds to the schema that programs read it by.
     ProgramOptions validate;

@@ -60,4 +60,8 @@ std::uint32_t DriveGoneError() {
     return ENODEV;
 }
 
+std::uint32_t DriveAccessDeniedError() {
+    return EACCES;
+}
+
 }  // namespace platform::devices

@@ -8,6 +8,7 @@
 #include "platform/devices/sim/simulated_drive_target.h"
 #include "platform/devices/system_drives.h"
 #include "platform/native/lockable_file.h"
+#include "platform/native/system_error.h"
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 
@@ -142,12 +143,14 @@ SimulatedDriveTarget::SimulatedDriveTarget(std::unique_ptr<simdrive::SimulatedDr
 std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Open(std::uint32_t access) {
     busy_ = false;
     if (shared_->drive->Profile().open == simdrive::OpenBehaviour::Fail) {
+        native::SetSystemError(DriveAccessDeniedError());
         return nullptr;
     }
     std::uint32_t restarts = 0;
     {
         std::lock_guard guard(shared_->mutex);
         if (shared_->drive->OffTheSystem()) {
+            native::SetSystemError(DriveGoneError());
             return nullptr;
         }
         restarts = shared_->drive->Restarts();

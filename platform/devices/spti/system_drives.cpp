@@ -22,4 +22,9 @@ std::uint32_t DriveGoneError() {
     return kErrorDeviceRemoved;
 }
 
+std::uint32_t DriveAccessDeniedError() {
+    constexpr std::uint32_t kErrorAccessDenied = 5;
+    return kErrorAccessDenied;
+}
+
 }  // namespace platform::devices
