@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "resources/message_catalog.h"
+#include "resources/resource_ids.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 #include "tools/firmware_generator.h"
@@ -387,6 +388,15 @@ struct RunSetup {
         return *this;
     }
 };
+
+// A transcript without the firmware file's path, which each system shows in its own form
+// (/tmp/... on Linux, Z:\tmp\... under Wine): what two systems' runs of one update share.
+inline std::vector<nlohmann::json> WithoutFilePath(std::vector<nlohmann::json> transcript) {
+    std::erase_if(transcript, [](const nlohmann::json& event) {
+        return event.value("ev", "") == "text" && event.value("id", 0) == IDC_FILE_PATH;
+    });
+    return transcript;
+}
 
 inline UpdateRun RunUpdate(const testsupport::TempFolder& folder, const RunSetup& setup) {
     UpdateRun run;

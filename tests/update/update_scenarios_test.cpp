@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
 
 namespace {
@@ -638,6 +643,57 @@ TEST_P(UpdateScenarioTest, ReplaysFromItsRecording) {
     ASSERT_FALSE(recorded.trace.empty());
     EXPECT_EQ(std::vector<nlohmann::json>(replayed.trace.begin() + 1, replayed.trace.end()),
               std::vector<nlohmann::json>(recorded.trace.begin() + 1, recorded.trace.end()));
+}
+
+// Under Wine (scripts/test-windows-drives drives the Windows build): a recording made by either
+// system's velmtool replays on the other with the same screens (but for the file's path, each
+// system's own form) and the same drive events, for a few scenarios that between them hold the
+// kernel part, retries, a failed call and a drive that leaves the system and comes back.
+TEST(CrossSystemReplay, EachSystemReplaysTheOthersRecording) {
+    if (std::getenv("VELM_TEST_EMULATOR") == nullptr) {
+        GTEST_SKIP()
+            << "runs where the tests drive the Windows build (scripts/test-windows-drives)";
+    }
+    // Windows: the build the tests drive; Linux: this build's velmtool.
+    auto run = [](bool windows, const testsupport::TempFolder& folder, const RunSetup& setup) {
+        testsupport::ScopedEnv env;
+        if (!windows) {
+            env.Set("VELM_TEST_VELMTOOL", std::nullopt);
+            env.Set("VELM_TEST_EMULATOR", std::nullopt);
+        }
+        return updatetest::RunUpdate(folder, setup);
+    };
+    const std::set<std::string> chosen = {
+        "KernelPartFromRevision128", "RetriesExhaustedAcrossPieces",
+        "DriveLeavesAtEachRestartAndIsFoundAgain", "PieceCallFailsSaysTheCommandCouldNotBeSent"};
+    for (const Scenario& scenario : kScenarios) {
+        if (!chosen.contains(scenario.name)) {
+            continue;
+        }
+        for (const bool recordedOnWindows : {true, false}) {
+            SCOPED_TRACE(std::string(scenario.name) +
+                         (recordedOnWindows ? ", recorded under Wine" : ", recorded on Linux"));
+            testsupport::TempFolder folder(std::string("cross_") + scenario.name);
+            const updatetest::UpdateRun recorded = run(recordedOnWindows, folder, scenario.setup);
+            ASSERT_EQ(recorded.program.exitStatus, 0) << recorded.program.Ending();
+            const std::filesystem::path recording = folder.Path() / "recorded.jsonl";
+            std::filesystem::copy_file(folder.Path() / "trace.jsonl", recording);
+
+            const updatetest::UpdateRun replayed =
+                run(!recordedOnWindows, folder, RunSetup(scenario.setup).Replaying(recording));
+            ASSERT_EQ(replayed.program.exitStatus, 0) << replayed.program.Ending();
+            EXPECT_EQ(replayed.program.standardError.find("replay of"), std::string::npos)
+                << replayed.program.standardError;
+            EXPECT_EQ(updatetest::WithoutFilePath(replayed.program.transcript),
+                      updatetest::WithoutFilePath(recorded.program.transcript));
+            ASSERT_FALSE(recorded.trace.empty());
+            EXPECT_EQ(recorded.trace[0].value("system", ""),
+                      recordedOnWindows ? "Windows" : "Linux");
+            EXPECT_EQ(
+                std::vector<nlohmann::json>(replayed.trace.begin() + 1, replayed.trace.end()),
+                std::vector<nlohmann::json>(recorded.trace.begin() + 1, recorded.trace.end()));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Update, UpdateScenarioTest, testing::ValuesIn(kScenarios),

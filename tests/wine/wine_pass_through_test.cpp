@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "simdrive/drive_state_file.h"
+#include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
 
 namespace {
@@ -79,6 +80,8 @@ class WinePassThrough : public testing::Test {
         return state;
     }
 
+    const testsupport::TempFolder& Folder() const { return folder_; }
+
   private:
     fs::path link_;
     testsupport::TempFolder folder_{std::string("wine_") +
@@ -136,6 +139,45 @@ TEST_F(WinePassThrough, UpdateReachesTheDriveByteForByte) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", state->normalImage->crc32);
     EXPECT_EQ(crc, updatetest::Crc32Hex(image.data(), image.size()));
+}
+
+// The drive events without their times, which the real clock of a recording and the virtual one
+// of its replay tell apart.
+std::vector<nlohmann::json> Untimed(const updatetest::UpdateRun& run) {
+    std::vector<nlohmann::json> events(
+        run.trace.begin() + std::min<std::ptrdiff_t>(1, std::ssize(run.trace)), run.trace.end());
+    for (nlohmann::json& event : events) {
+        event.erase("t");
+        event.erase("ms");
+    }
+    return events;
+}
+
+// The recording of an update through Wine's pass-through replays under Wine and on Linux (this
+// build's velmtool): the same screens but for the file's path, and the same drive events.
+TEST_F(WinePassThrough, ItsRecordingReplaysOnBothSystems) {
+    const updatetest::UpdateRun recorded = Run(R"({"state": "e-state.json"})");
+    ASSERT_EQ(recorded.program.exitStatus, 0) << recorded.program.Ending();
+    ASSERT_FALSE(recorded.trace.empty());
+    ASSERT_EQ(recorded.trace[0].value("system", ""), "Windows");
+    const fs::path recording = Folder().Path() / "recorded.jsonl";
+    fs::copy_file(Folder().Path() / "trace.jsonl", recording);
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "under Wine" : "on Linux");
+        testsupport::ScopedEnv env;
+        if (!windows) {
+            env.Set("VELM_TEST_VELMTOOL", std::nullopt);
+            env.Set("VELM_TEST_EMULATOR", std::nullopt);
+        }
+        const updatetest::UpdateRun replayed =
+            updatetest::RunUpdate(Folder(), updatetest::RunSetup().Replaying(recording));
+        ASSERT_EQ(replayed.program.exitStatus, 0) << replayed.program.Ending();
+        EXPECT_EQ(replayed.program.standardError.find("replay of"), std::string::npos)
+            << replayed.program.standardError;
+        EXPECT_EQ(updatetest::WithoutFilePath(replayed.program.transcript),
+                  updatetest::WithoutFilePath(recorded.program.transcript));
+        EXPECT_EQ(Untimed(replayed), Untimed(recorded));
+    }
 }
 
 // A piece the drive leaves unanswered fails Wine's DeviceIoControl, as a transport failure does
