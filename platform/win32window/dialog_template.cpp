@@ -4,7 +4,7 @@
 
 #include "platform/win32/wide_text.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 // The predefined control classes' atoms in a template.
@@ -78,7 +78,7 @@ void WriteControl(TemplateWriter& writer, const ControlSnapshot& control) {
     WriteClass(writer, control.kind);
     // An icon static's text would name a resource; its picture is set once it exists.
     const bool iconStatic = control.kind == WindowKind::Static && (control.style & 0xF) == SS_ICON;
-    writer.Text(iconStatic ? std::wstring() : WideForDisplay(control.text));
+    writer.Text(iconStatic ? std::wstring() : win32::WideForDisplay(control.text));
     writer.Word(0);  // no creation data
 }
 
@@ -102,15 +102,15 @@ std::vector<WORD> BuildDialogTemplate(const DialogSnapshot& dialog) {
     writer.Short(layout->cy);
     writer.Word(0);  // no menu
     writer.Word(0);  // the dialog class
-    writer.Text(WideForDisplay(dialog.caption));
+    writer.Text(win32::WideForDisplay(dialog.caption));
     writer.Word(static_cast<WORD>(layout->pointSize));
     writer.Word(FW_DONTCARE);
     writer.Word(MAKEWORD(FALSE, DEFAULT_CHARSET));  // not italic, default character set
-    writer.Text(WideForDisplay(layout->faceName != nullptr ? layout->faceName : ""));
+    writer.Text(win32::WideForDisplay(layout->faceName != nullptr ? layout->faceName : ""));
     for (const ControlSnapshot& control : dialog.controls) {
         WriteControl(writer, control);
     }
     return writer.Take();
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -6,11 +6,11 @@
 
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 // The template (DWORD-aligned words) for CreateDialogIndirectParamW; controls in layout order.
 // The dialog is made hidden (it is shown once initialised) at the origin; an icon static gets
 // its picture afterwards. Empty when the dialog has no layout.
 std::vector<WORD> BuildDialogTemplate(const DialogSnapshot& dialog);
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 constexpr std::size_t kDirectorySize = 6;
@@ -51,4 +51,4 @@ HICON IconFromIco(std::span<const unsigned char> icoFile, int side) {
                                     side, LR_DEFAULTCOLOR);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

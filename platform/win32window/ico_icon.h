@@ -5,10 +5,10 @@
 
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 // The file's image closest to side x side pixels as an icon of that size (the caller destroys
 // it); null when the bytes are no readable .ico.
 HICON IconFromIco(std::span<const unsigned char> icoFile, int side);
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

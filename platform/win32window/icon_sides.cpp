@@ -1,6 +1,6 @@
 #include "platform/win32window/icon_sides.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 // A call of user32 that older systems lack, null there; looked up once.
@@ -43,4 +43,4 @@ IconSides IconSidesAt(UINT dpi, const IconMetrics& system) {
     return {side(SM_CXICON), side(SM_CXSMICON)};
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

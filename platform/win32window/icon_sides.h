@@ -4,7 +4,7 @@
 
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 // Pixels a side.
 struct IconSides {
@@ -28,4 +28,4 @@ class IconMetrics {
 // The sides at dpi; at the system's DPI where dpi is 0 (unknown) or the system cannot size for one.
 IconSides IconSidesAt(UINT dpi, const IconMetrics& system);
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

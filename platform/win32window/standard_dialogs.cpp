@@ -4,7 +4,7 @@
 
 #include "platform/win32/wide_text.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 // Room for the longest path the wide calls take.
@@ -13,8 +13,8 @@ constexpr std::size_t kPathRoom = 32768;
 }  // namespace
 
 int ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
-    const std::wstring text = WideForDisplay(request.text);
-    const std::wstring caption = WideForDisplay(request.caption);
+    const std::wstring text = win32::WideForDisplay(request.text);
+    const std::wstring caption = win32::WideForDisplay(request.caption);
     return AnswerOfShownBox(MessageBoxW(owner, text.c_str(), caption.c_str(), request.type),
                             request.type);
 }
@@ -27,7 +27,7 @@ int AnswerOfShownBox(int shown, unsigned type) {
 }
 
 std::wstring FileDialogFilter(const std::string& filter) {
-    std::wstring pairs = WideForDisplay(filter);
+    std::wstring pairs = win32::WideForDisplay(filter);
     for (wchar_t& character : pairs) {
         if (character == L'|') {
             character = L'\0';
@@ -43,9 +43,9 @@ std::wstring FileDialogFilter(const std::string& filter) {
 
 std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& request) {
     const std::wstring filter = FileDialogFilter(request.filter);
-    const std::wstring extension = WideForDisplay(request.defaultExtension);
+    const std::wstring extension = win32::WideForDisplay(request.defaultExtension);
     std::vector<wchar_t> path(kPathRoom, L'\0');
-    const std::wstring initial = WideForDisplay(request.initialFileName);
+    const std::wstring initial = win32::WideForDisplay(request.initialFileName);
     initial.copy(path.data(), std::min(initial.size(), path.size() - 1));
 
     OPENFILENAMEW dialog{};
@@ -61,7 +61,7 @@ std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& reque
     if (!chosen) {
         return std::nullopt;
     }
-    return Utf8FromWide(path.data());
+    return win32::Utf8FromWide(path.data());
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

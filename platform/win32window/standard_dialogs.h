@@ -1,13 +1,13 @@
 #pragma once
-// The system's own message box and file-open dialog. Both run their modal loop on the windows'
-// thread and return once the person has answered. Windows' thread.
+// The system's own message box and file-open dialog. Both run their modal loop on the window
+// thread and return once the person has answered. Window thread.
 
 #include <optional>
 #include <string>
 
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 // IDOK or IDCANCEL; owner (null for none) takes no input while the box is open.
 int ShowMessageBox(HWND owner, const MessageBoxRequest& request);
@@ -19,4 +19,4 @@ std::optional<std::string> AskForFile(HWND owner, const FileDialogRequest& reque
 // A "description|pattern|" filter as the file dialog's list of NUL-ended pairs.
 std::wstring FileDialogFilter(const std::string& filter);
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -1,19 +1,16 @@
 #pragma once
-// Win32's declarations for this folder, read after the toolkit's: <windows.h> turns Win32 names
-// (WS_POPUP, IDOK, TRUE ...) into macros that would break the toolkit's constants of the same
-// names. Files here include this header, never <windows.h> directly.
+// The window backend's view of Win32: the toolkit's headers first, then Win32's, by the rule of
+// platform/win32/windows_api.h.
 
 // clang-format off
 #include "platform/window/toolkit_dialog.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_snapshot.h"
 #include "platform/window/window_thread_backend.h"
-#include <windows.h>
-#include <commctrl.h>
-#include <commdlg.h>
+#include "platform/win32/windows_api.h"
 // clang-format on
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 // Here HWND, HICON ... are Win32's; the toolkit's are written platform::HWND.
 using ::DWORD;
@@ -23,4 +20,4 @@ using ::HWND;
 using ::LONG;
 using ::RECT;
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -5,7 +5,7 @@
 #include "platform/win32window/standard_dialogs.h"
 #include "platform/win32window/win32_dialog.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 // The Win32 window of a dialog made by MakeDialog, or null.
@@ -29,7 +29,7 @@ Win32WindowBackend::~Win32WindowBackend() {
 void Win32WindowBackend::Run(const std::function<void()>& uiThreadMain) {
     std::thread uiThread([&] {
         uiThreadMain();
-        // Its last dialog has ended: the windows' loop ends too.
+        // Its last dialog has ended: the window thread's loop ends too.
         m_work->Post([] { PostQuitMessage(0); });
     });
     MSG message;
@@ -68,7 +68,7 @@ std::unique_ptr<ToolkitDialog> Win32WindowBackend::MakeDialog(const DialogSnapsh
 
 void Win32WindowBackend::ShowMessageBoxOver(ToolkitDialog* owner, const MessageBoxRequest& request,
                                             MessageBoxAnswer answer) {
-    answer(win32::ShowMessageBox(WindowOf(owner), request));
+    answer(win32window::ShowMessageBox(WindowOf(owner), request));
 }
 
 void Win32WindowBackend::ShowFileDialogOver(ToolkitDialog* owner, const FileDialogRequest& request,
@@ -76,4 +76,4 @@ void Win32WindowBackend::ShowFileDialogOver(ToolkitDialog* owner, const FileDial
     answer(AskForFile(WindowOf(owner), request));
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -8,7 +8,7 @@
 
 #include "platform/win32window/window_thread_work.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 class Win32WindowBackend : public WindowThreadBackend {
   public:
@@ -16,7 +16,7 @@ class Win32WindowBackend : public WindowThreadBackend {
     Win32WindowBackend();
     ~Win32WindowBackend() override;
 
-    // False when the windows' thread cannot be handed work (no desktop to make windows on).
+    // False when the window thread cannot be handed work (no desktop to make windows on).
     bool Usable() const { return m_work->Usable(); }
     // Starts uiThreadMain on a new thread and pumps this thread's messages until it returns.
     void Run(const std::function<void()>& uiThreadMain) override;
@@ -37,4 +37,4 @@ class Win32WindowBackend : public WindowThreadBackend {
     std::unique_ptr<WindowThreadWork> m_work;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

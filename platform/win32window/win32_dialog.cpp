@@ -6,7 +6,7 @@
 #include "platform/win32window/ico_icon.h"
 #include "platform/win32window/icon_sides.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 bool IsIconStatic(WindowKind kind, DWORD style) {
@@ -128,7 +128,7 @@ void Win32Dialog::SetText(platform::HWND handle, const SharedText& text) {
         found != m_controls.end() && IsIconStatic(found->second.kind, found->second.style)) {
         return;
     }
-    const std::wstring wide = WideForDisplay(text.View());
+    const std::wstring wide = win32::WideForDisplay(text.View());
     m_applying = true;
     SetWindowTextW(window, wide.c_str());
     m_applying = false;
@@ -152,7 +152,7 @@ void Win32Dialog::SetList(const ControlSnapshot& combo) {
     if (shown != combo.items) {
         SendMessageW(window, CB_RESETCONTENT, 0, 0);
         for (std::size_t index = 0; index < combo.items.size(); ++index) {
-            const std::wstring item = WideForDisplay(combo.items[index]);
+            const std::wstring item = win32::WideForDisplay(combo.items[index]);
             SendMessageW(window, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(item.c_str()));
         }
         shown = combo.items;
@@ -160,7 +160,7 @@ void Win32Dialog::SetList(const ControlSnapshot& combo) {
     if (SendMessageW(window, CB_GETCURSEL, 0, 0) != combo.selection) {
         SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(combo.selection), 0);
     }
-    const std::wstring field = WideForDisplay(combo.text);
+    const std::wstring field = win32::WideForDisplay(combo.text);
     if (WindowText(window) != field) {
         SetWindowTextW(window, field.c_str());
     }
@@ -184,7 +184,7 @@ void Win32Dialog::AddMenuItem(const MenuItem& item) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         return;
     }
-    const std::wstring text = WideForDisplay(item.text);
+    const std::wstring text = win32::WideForDisplay(item.text);
     AppendMenuW(menu, MF_STRING, item.command, text.c_str());
 }
 
@@ -296,7 +296,7 @@ void Win32Dialog::OnCommand(WORD id, WORD code, HWND control) {
                     PostInput([handle, index] { SelectItem(handle, index); });
                 }
             } else if (code == CBN_EDITCHANGE) {
-                PostInput([handle, typed = Utf8FromWide(WindowText(control))] {
+                PostInput([handle, typed = win32::Utf8FromWide(WindowText(control))] {
                     TypeText(handle, typed);
                 });
             }
@@ -306,4 +306,4 @@ void Win32Dialog::OnCommand(WORD id, WORD code, HWND control) {
     }
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -2,7 +2,7 @@
 // One dialog of the toolkit as a real Win32 dialog, made from its layout as a dialog template,
 // kept up to date from the toolkit's notifications, with the person's input handed back to the
 // user-interface thread. One dialog procedure serves every dialog: it finds its object through
-// the window's user data. The windows' thread.
+// the window's user data. The window thread.
 
 #include <array>
 #include <map>
@@ -13,7 +13,7 @@
 #include "platform/win32window/icon_sides.h"
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 class Win32Dialog : public ToolkitDialog {
   public:
@@ -66,4 +66,4 @@ class Win32Dialog : public ToolkitDialog {
     std::array<WindowIcon, 2> m_windowIcons;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -5,7 +5,7 @@
 namespace platform {
 
 bool InstallWin32Toolkit(std::string& error) {
-    auto backend = std::make_unique<win32::Win32WindowBackend>();
+    auto backend = std::make_unique<win32window::Win32WindowBackend>();
     if (!backend->Usable()) {
         error = "VELM_UI: no window can be made on this desktop (use headless)";
         return false;

@@ -1,6 +1,6 @@
 #include "platform/win32window/window_thread_work.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 namespace {
 
 constexpr UINT kRunWork = WM_APP + 1;
@@ -80,4 +80,4 @@ LRESULT CALLBACK WindowThreadWork::Procedure(HWND window, UINT message, WPARAM w
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

@@ -1,6 +1,6 @@
 #pragma once
-// Work handed to the thread that owns the Win32 windows, from any thread. A message-only window
-// runs it, so it also runs inside the modal loops of message boxes and file dialogs.
+// Work handed to the window thread, which owns the Win32 windows, from any thread. A message-only
+// window runs it, so it also runs inside the modal loops of message boxes and file dialogs.
 
 #include <deque>
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "platform/win32window/win32_api.h"
 
-namespace platform::win32 {
+namespace platform::win32window {
 
 class WindowThreadWork {
   public:
@@ -20,10 +20,10 @@ class WindowThreadWork {
 
     // False when Windows could not make the window that runs the work.
     bool Usable() const { return m_window != nullptr; }
-    // Any thread; runs work on the windows' thread, in the order handed over. Work handed over
+    // Any thread; runs work on the window thread, in the order handed over. Work handed over
     // after Close is dropped.
     void Post(std::function<void()> work);
-    // The windows' thread: drops what is still queued and takes no more.
+    // The window thread: drops what is still queued and takes no more.
     void Close();
 
   private:
@@ -36,4 +36,4 @@ class WindowThreadWork {
     bool m_closed = false;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32window

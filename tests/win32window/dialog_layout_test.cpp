@@ -15,7 +15,7 @@ namespace {
 
 using platform::ControlClass;
 using platform::win32::WideForDisplay;
-using platform::win32::Win32Dialog;
+using platform::win32window::Win32Dialog;
 
 const wchar_t* ClassOf(ControlClass controlClass) {
     switch (controlClass) {

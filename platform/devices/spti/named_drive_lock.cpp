@@ -1,6 +1,6 @@
 #include "platform/devices/spti/named_drive_lock.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace platform::devices::spti {
 namespace {

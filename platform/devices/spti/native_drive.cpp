@@ -1,15 +1,11 @@
 #include "platform/devices/spti/native_drive.h"
 
-#include "platform/native/system_error.h"
-
-// clang-format off
-#include <windows.h>
-#include <ntddscsi.h>
-// clang-format on
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "platform/native/system_error.h"
+#include "platform/win32/windows_api.h"
 
 namespace platform::devices::spti {
 namespace {

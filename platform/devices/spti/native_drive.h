@@ -1,7 +1,6 @@
 #pragma once
-// A drive opened through the system's own pass-through ("\\.\X:"). It lives in files of its own:
-// the layer's headers use Windows names that <windows.h> defines as macros, so the two never meet
-// in one file.
+// A drive opened through the system's own pass-through ("\\.\X:"): the Win32 calls of the
+// Windows drive target, which itself speaks only the layer's names (platform/device.h).
 
 #include <cstdint>
 #include <memory>

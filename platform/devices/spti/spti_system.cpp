@@ -3,10 +3,7 @@
 #include <mutex>
 
 #include "platform/devices/system_drives.h"
-
-// clang-format off
-#include <windows.h>
-// clang-format on
+#include "platform/win32/windows_api.h"
 
 namespace platform::devices::spti {
 namespace {

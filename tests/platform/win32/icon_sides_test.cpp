@@ -7,8 +7,8 @@
 
 namespace {
 
-using platform::win32::IconMetrics;
-using platform::win32::IconSides;
+using platform::win32window::IconMetrics;
+using platform::win32window::IconSides;
 
 constexpr UINT kStartDpi = 120;
 
@@ -53,7 +53,8 @@ TEST(IconSides, AtTheWindowsDpiOrElseTheSystems) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const IconSides sides = platform::win32::IconSidesAt(row.dpi, FakeMetrics(row.perDpi));
+        const IconSides sides =
+            platform::win32window::IconSidesAt(row.dpi, FakeMetrics(row.perDpi));
         EXPECT_EQ(sides.bigSide, row.bigSide);
         EXPECT_EQ(sides.smallSide, row.smallSide);
     }

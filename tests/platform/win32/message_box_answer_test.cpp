@@ -23,7 +23,7 @@ TEST(MessageBoxAnswer, FollowsTheShownBox) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(platform::win32::AnswerOfShownBox(row.shown, row.type), row.answer);
+        EXPECT_EQ(platform::win32window::AnswerOfShownBox(row.shown, row.type), row.answer);
     }
 }
 
