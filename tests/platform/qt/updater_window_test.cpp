@@ -3,7 +3,7 @@
 // message box holding the update, the close command refused while the update runs, minimise and
 // restore told to the toolkit, and the about box from the system-menu item.
 
-#include "tests/qt/updater_window.h"
+#include "tests/platform/qt/updater_window.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

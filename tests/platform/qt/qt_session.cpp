@@ -1,4 +1,4 @@
-#include "tests/qt/qt_session.h"
+#include "tests/platform/qt/qt_session.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -12,7 +12,7 @@
 
 #include "platform/qt/display_text.h"
 #include "platform/window/ui_thread.h"
-#include "tests/qt/qt_session.h"
+#include "tests/platform/qt/qt_session.h"
 #include "tests/support/small_dialog.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/qt/updater_window.h"
+#include "tests/platform/qt/updater_window.h"
 
 #include <QTest>
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/qt/updater_window.h"
+#include "tests/platform/qt/updater_window.h"
 
 namespace {
 

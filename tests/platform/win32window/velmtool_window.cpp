@@ -1,4 +1,4 @@
-#include "tests/win32window/velmtool_window.h"
+#include "tests/platform/win32window/velmtool_window.h"
 
 #include <map>
 #include <thread>

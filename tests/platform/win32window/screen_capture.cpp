@@ -1,4 +1,4 @@
-#include "tests/win32window/screen_capture.h"
+#include "tests/platform/win32window/screen_capture.h"
 
 namespace wintest {
 

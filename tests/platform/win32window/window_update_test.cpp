@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
-#include "tests/win32window/catalog_text.h"
-#include "tests/win32window/screen_capture.h"
-#include "tests/win32window/velmtool_window.h"
+#include "tests/platform/win32window/catalog_text.h"
+#include "tests/platform/win32window/screen_capture.h"
+#include "tests/platform/win32window/velmtool_window.h"
 #include "tools/firmware_generator.h"
 #include "tools/icon_png.h"
 

@@ -1,4 +1,4 @@
-#include "tests/win32window/catalog_text.h"
+#include "tests/platform/win32window/catalog_text.h"
 
 #include "resources/message_catalog.h"
 

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/qt/qt_session.h"
+#include "tests/platform/qt/qt_session.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
 
