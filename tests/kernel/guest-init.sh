@@ -202,6 +202,17 @@ check "media lock: the kernel polls the drive before the update" [ "$1" -gt 0 ]
 check "media lock: no poll reaches the drive during the update" [ "$2" = 0 -a "$4" -ge 4000 ]
 check "media lock: polling comes back after the update" [ "$3" -gt 0 ]
 
+# --- The update's recording, made through the kernel's sg driver, replayed without the drive ---
+mkdir -p /tmp/replay
+(cd /tmp/update && VELM_UI=headless VELM_SCRIPT=/tmp/update/script VELM_CLOCK=virtual \
+    VELM_DRIVES=D=replay:/tmp/update/trace.jsonl VELM_TRANSCRIPT=/tmp/replay/transcript.jsonl \
+    $bin/velmtool > /tmp/replay/screen.txt 2> /tmp/replay/stderr.txt; echo $? > /tmp/replay/status)
+evidence="/tmp/replay/stderr.txt /tmp/replay/transcript.jsonl"
+check "replay: the update's recording replays on the virtual clock" exited_cleanly /tmp/replay
+check "replay: nothing the program asked left the recording" lacks /tmp/replay/stderr.txt "replay of"
+check "replay: the screens are the update's, byte for byte" \
+    cmp -s /tmp/update/transcript.jsonl /tmp/replay/transcript.jsonl
+
 # --- check: every step of the update before its first write, through the kernel ---
 # On a drive of its own, so that its reads do not count in the update's media-polling window.
 start_drive /tmp/drive-check '{}'
