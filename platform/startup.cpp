@@ -37,10 +37,11 @@ bool ClockFitsDrives(const devices::DriveMap& map, std::string& error) {
     }
     for (std::size_t index = 0; index < map.targets.size(); ++index) {
         if (map.targets[index] && map.targets[index]->IsRealDrive()) {
-            error =
-                std::string("VELM_CLOCK: virtual time is for simulated drives only, and drive ") +
-                static_cast<char>('A' + index) +
-                " is a real one (unset VELM_CLOCK or set it to real)";
+            error = std::string(
+                        "VELM_CLOCK: virtual time is for simulated and replayed drives only, and "
+                        "drive ") +
+                    static_cast<char>('A' + index) +
+                    " is a real one (unset VELM_CLOCK or set it to real)";
             return false;
         }
     }

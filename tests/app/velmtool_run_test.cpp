@@ -230,8 +230,8 @@ TEST_F(VelmtoolRun, BadConfigurationEndsWithOneLineAndStatusTwo) {
         {"virtual clock with a real drive",
          {},
          "D=" + m_folder.Write("sr0", "").string() + "," + AddedDrive("E"),
-         "velmtool: VELM_CLOCK: virtual time is for simulated drives only, and drive D is a real "
-         "one"},
+         "velmtool: VELM_CLOCK: virtual time is for simulated and replayed drives only, and "
+         "drive D is a real one"},
     };
     for (const BadConfigurationCase& row : cases) {
         SCOPED_TRACE(row.name);
