@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "fake_device_target.h"
 #include "platform/devices/sg/drive_nodes.h"
+#include "tests/platform/devices/fake_device_target.h"
 #include "tests/support/program_run.h"
 
 namespace {
