@@ -315,5 +315,49 @@ check "no sg module: root's update through /dev/sr0 succeeds" \
 check "no sg module: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/nosg
 check "no sg module: the drive runs the file's image" drive_holds normal_image $normal
 
+# --- The drive leaves the system during its restart and comes back at the same address ---
+# Its SCSI device is deleted while velmtool holds /dev/sg0 and /dev/sr0 open, as SATA hot-plug or
+# a USB bridge does at a restart, and scanned for again once velmtool has seen it gone.
+insmod /lib/modules/sg.ko
+start_drive /tmp/drive9 '{"state": "/tmp/drive9/state"}'
+for i in 1 2 3 4 5 6 7 8 9 10; do [ -c /dev/sg0 ] && break; sleep 0.5; done
+address=$(ls /sys/class/scsi_device)
+mkdir -p /tmp/replug
+# The drive's log shows the mode switch that restarts it once the handler has answered it: the
+# device goes then, well inside velmtool's restart wait of 4 s.
+replug() {
+    for i in $(seq 300); do
+        grep -q '^t=[0-9]* 3b04ff' "$drive/commands.log" && break
+        sleep 0.1
+    done
+    echo 1 > /sys/class/scsi_device/$address/device/delete 2> /tmp/replug/delete.txt
+    [ -e /sys/class/scsi_device/$address ] && echo "still there after delete" >> /tmp/replug/delete.txt
+    for i in $(seq 600); do
+        grep -q '"ev":"gone"' /tmp/replug/trace.jsonl 2>/dev/null && break
+        sleep 0.1
+    done
+    echo "- - -" > /sys/class/scsi_host/host${address%%:*}/scan 2>> /tmp/replug/delete.txt
+}
+replug &
+replugger=$!
+run_velmtool /tmp/replug root "open $normal" start ok wait close
+wait $replugger
+evidence="$evidence /tmp/replug/delete.txt"
+grep -E '"ev":"(gone|reopen)"' /tmp/replug/trace.jsonl | sed 's/^/# trace: /' >&3
+dmesg | grep -iE 'sr[0-9]|sg[0-9]|scsi|removed|detach' | tail -n 12 | sed 's/^/# kernel: /' >&3
+check "drive replugged: the kernel removed the device with its handles open" \
+    [ ! -s /tmp/replug/delete.txt ]
+check "drive replugged: the device is back at the same address" [ -e /sys/class/scsi_device/$address ]
+check "drive replugged: velmtool ends cleanly" exited_cleanly /tmp/replug
+check "drive replugged: the trace shows the handle gone" has /tmp/replug/trace.jsonl '"ev":"gone"'
+check "drive replugged: the trace shows the drive found again" \
+    grep -q '"ev":"reopen".*"ok":true' /tmp/replug/trace.jsonl
+check "drive replugged: the user is told the drive came back" \
+    has /tmp/replug/stderr.txt 'left the system after its restart and came back'
+check "drive replugged: the update succeeds" \
+    has /tmp/replug/transcript.jsonl 'New firmware version is 1.30.'
+check "drive replugged: every piece reached the drive whole" pieces_arrived $normal f0 /tmp/replug
+check "drive replugged: the drive runs the file's image" drive_holds normal_image $normal
+
 require_handler
 finish
