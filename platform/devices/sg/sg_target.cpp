@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,8 @@ class SgTarget : public DeviceTarget {
     bool LastOpenFoundBusy() const override { return busy_; }
     // Every CD/DVD drive node is a candidate: a drive that came back may have another number.
     // Vendor, product and address come from sysfs, which the kernel filled from the drive's own
-    // INQUIRY when it added the device: nothing is sent to any drive.
+    // INQUIRY when it added the device: nothing is sent to any drive, and no other drive's node
+    // is opened or its lock asked.
     std::unique_ptr<DeviceHandle> Refind(const DriveIdentity& identity, std::uint32_t access,
                                          std::string& path, std::uint32_t& error) override {
         error = ENODEV;
@@ -111,12 +113,19 @@ class SgTarget : public DeviceTarget {
                 !SameDrive(nodes.deviceDir, identity)) {
                 continue;
             }
+            // Only the match is opened, with its lock as the update's own open takes it.
             SgTarget found(system_, std::move(nodes));
             if (std::unique_ptr<DeviceHandle> handle = found.Open(access)) {
                 path = candidate;
                 return handle;
             }
             error = static_cast<std::uint32_t>(errno);
+            if (found.LastOpenFoundBusy()) {
+                std::fprintf(stderr,
+                             "velmtool: %s is the drive that restarted, but another program is "
+                             "updating it: not taken\n",
+                             candidate.c_str());
+            }
         }
         return nullptr;
     }

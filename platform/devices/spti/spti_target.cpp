@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,23 +101,34 @@ class SptiTarget : public DeviceTarget {
 
     bool LastOpenFoundBusy() const override { return busy_; }
 
-    // Every CD/DVD letter is a candidate: a drive that came back may have another one. The
-    // address comes from the system; only a drive at the lost one's address is asked its INQUIRY,
-    // so no other drive receives a command.
+    // Every CD/DVD letter is a candidate: a drive that came back may have another one. A candidate
+    // is opened without access and without its lock for the address, which the system answers
+    // without the drive; only the drive at the lost one's address is opened as the update opens
+    // it (its lock, with the wait for readers) and asked its INQUIRY. So no other drive receives a
+    // command, and a program that checks or updates a neighbour neither delays nor meets the
+    // search.
     std::unique_ptr<DeviceHandle> Refind(const DriveIdentity& identity, std::uint32_t access,
                                          std::string& path, std::uint32_t& error) override {
         error = DriveGoneError();
         for (const char letter : spti::CurrentSptiSystem()->OpticalDriveLetters()) {
+            if (!AtAddress(DrivePath(letter), identity.Address, error)) {
+                continue;
+            }
             SptiTarget candidate(DrivePath(letter));
             std::unique_ptr<DeviceHandle> handle = candidate.Open(access);
             if (!handle) {
+                if (candidate.busy_) {
+                    std::fprintf(stderr,
+                                 "velmtool: drive %c: is the drive that restarted, but another "
+                                 "program is updating it: not taken\n",
+                                 letter);
+                }
                 error = candidate.error_ != 0 ? candidate.error_ : error;
                 continue;
             }
             SCSI_ADDRESS address{};
             std::uint8_t inquiry[36] = {};
-            if (handle->GetAddress(address) && IsSameAddress(address, identity.Address) &&
-                Inquire(*handle, inquiry) &&
+            if (handle->GetAddress(address) && Inquire(*handle, inquiry) &&
                 IsSameDrive(identity, Text(inquiry + 8, 8), Text(inquiry + 16, 16), address)) {
                 path = candidate.path_ == path_ ? "" : candidate.path_;
                 return handle;
@@ -126,6 +138,20 @@ class SptiTarget : public DeviceTarget {
     }
 
   private:
+    // Whether the drive at path has address; error takes the system's code of a refused open.
+    static bool AtAddress(const std::string& path, const SCSI_ADDRESS& address,
+                          std::uint32_t& error) {
+        std::uint32_t code = 0;
+        const std::unique_ptr<spti::NativeDrive> drive = spti::NativeDrive::Open(path, 0, code);
+        if (!drive) {
+            error = code != 0 ? code : error;
+            return false;
+        }
+        SCSI_ADDRESS found{};
+        return drive->Control(IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &found, sizeof found, code) &&
+               IsSameAddress(found, address);
+    }
+
     static std::string_view Text(const std::uint8_t* bytes, std::size_t length) {
         return {reinterpret_cast<const char*>(bytes), length};
     }

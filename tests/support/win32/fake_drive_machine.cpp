@@ -17,9 +17,10 @@ std::string LetterName(char letter) {
 
 }  // namespace
 
-void* FakeDriveMachine::Open(const std::string& path, std::uint32_t, std::uint32_t& error) {
+void* FakeDriveMachine::Open(const std::string& path, std::uint32_t access, std::uint32_t& error) {
     const char letter = path.size() == 6 ? path[4] : '?';
-    calls.push_back("open " + LetterName(letter));
+    calls.push_back("open " + LetterName(letter) +
+                    ((access & GENERIC_WRITE) != 0 ? " to write" : ""));
     if (drives_.count(letter) == 0) {
         error = openError;
         return nullptr;

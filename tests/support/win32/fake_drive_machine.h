@@ -1,7 +1,8 @@
 #pragma once
 // A machine of Windows drives for the drive target's system calls (spti_system.h): drives that
 // the system takes away and brings back under another letter, which Wine cannot do. Handles are
-// the machine's own numbers; every call is noted as a line ("open E:", "inquiry F:").
+// the machine's own numbers; every call is noted as a line ("open E:", "open E: to write", "inquiry
+// F:").
 
 #include <cstdint>
 #include <map>

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <scsi/scsi.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -210,11 +212,34 @@ TEST(SgTarget, DriveThatCameBackUnderOtherNamesIsFoundAgain) {
     platform::DriveIdentity identity{};
     std::memcpy(identity.VendorProduct, "HALVERN DVD-RW  MRX-270 ", 24);
     identity.Address.PortNumber = 1;
+    // Another program checks the neighbour meanwhile: the search neither opens it nor waits.
+    const int neighbour = ::open(machine.Dev("sg3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(neighbour, LOCK_SH | LOCK_NB), 0);
+    const std::size_t opensBefore = system->opens.size();
     std::string path;
     auto found = target->Refind(identity, kReadWrite, path, code);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(path, machine.Dev("sr4"));
     EXPECT_EQ(system->opens.back().path, machine.Dev("sg5")) << "commands go through its sgN";
+    for (std::size_t i = opensBefore; i < system->opens.size(); ++i) {
+        EXPECT_NE(system->opens[i].path, machine.Dev("sg3"));
+        EXPECT_NE(system->opens[i].path, machine.Dev("sr1"));
+    }
+    ::close(neighbour);
+
+    // Another program updates the drive that came back: it is not taken, and standard error says
+    // why.
+    found.reset();
+    const int otherWriter = ::open(machine.Dev("sg5").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(otherWriter, LOCK_EX | LOCK_NB), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(target->Refind(identity, kReadWrite, path, code), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(machine.Dev("sr4") +
+                        " is the drive that restarted, but another program is updating it"),
+              std::string::npos)
+        << said;
+    ::close(otherWriter);
 
     identity.Address.PortNumber = 7;
     EXPECT_EQ(target->Refind(identity, kReadWrite, path, code), nullptr);

@@ -15,6 +15,7 @@
 #include "platform/devices/device_targets.h"
 #include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
+#include "platform/devices/spti/named_drive_lock.h"
 #include "platform/threads.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/win32/fake_drive_machine.h"
@@ -149,7 +150,39 @@ TEST(SptiReconnect, FindsTheSameDriveAgainByItsIdentity) {
         }
         EXPECT_EQ(std::count(machine->calls.begin(), machine->calls.end(), "inquiry D:"), 0)
             << "the drive at another address receives no command";
+        EXPECT_EQ(std::count(machine->calls.begin(), machine->calls.end(), "open D: to write"), 0)
+            << "the drive at another address is opened only for its address";
     }
+}
+
+// The drive that came back, while another program holds it as a writer, is not taken: the search
+// ends as for a drive not found, sends it no command, and says why on standard error.
+TEST(SptiReconnect, LeavesTheDriveThatCameBackToAWriterThatHoldsIt) {
+    Rig rig;
+    platform::HANDLE drive =
+        platform::CreateFileA("\\\\.\\E:", platform::GENERIC_READ | platform::GENERIC_WRITE,
+                              platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
+                              platform::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(drive, platform::INVALID_HANDLE_VALUE);
+    rig.machine->Remove('E', kRemoved);
+    rig.machine->ComeBack('F', kOurs, 0);
+    platform::devices::spti::NamedDriveLock otherWriter('F');
+    ASSERT_TRUE(otherWriter.TryExclusive());
+    platform::DriveIdentity identity{};
+    std::memcpy(identity.VendorProduct, kOurs.vendorProduct.data(), 24);
+    identity.Address.PortNumber = kOurs.port;
+
+    testing::internal::CaptureStderr();
+    const platform::BOOL found = platform::ReconnectDrive(drive, identity, 1000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::CloseHandle(drive);
+    EXPECT_EQ(found, platform::FALSE);
+    EXPECT_NE(said.find("drive F: is the drive that restarted, but another program is updating it"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "inquiry F:"), 0);
+    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "open F: to write"),
+              0);
 }
 
 }  // namespace
