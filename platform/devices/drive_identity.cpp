@@ -1,5 +1,7 @@
 #include "platform/devices/drive_identity.h"
 
+#include <cstdio>
+
 namespace platform::devices {
 namespace {
 
@@ -21,6 +23,13 @@ bool IsSameDrive(const DriveIdentity& identity, std::string_view vendor, std::st
     return Trimmed(vendor) == Trimmed(std::string_view(text, 8)) &&
            Trimmed(product) == Trimmed(std::string_view(text + 8, 16)) &&
            IsSameAddress(address, identity.Address);
+}
+
+void SayFoundDriveIsBusy(const std::string& drive) {
+    std::fprintf(stderr,
+                 "velmtool: %s is the drive that restarted, but another program is updating it: "
+                 "not taken\n",
+                 drive.c_str());
 }
 
 }  // namespace platform::devices

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -121,10 +120,7 @@ class SgTarget : public DeviceTarget {
             }
             error = static_cast<std::uint32_t>(errno);
             if (found.LastOpenFoundBusy()) {
-                std::fprintf(stderr,
-                             "velmtool: %s is the drive that restarted, but another program is "
-                             "updating it: not taken\n",
-                             candidate.c_str());
+                SayFoundDriveIsBusy(candidate);
             }
         }
         return nullptr;

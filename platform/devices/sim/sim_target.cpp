@@ -180,6 +180,9 @@ std::unique_ptr<DeviceHandle> SimulatedDriveTarget::Refind(const DriveIdentity& 
     const bool same =
         IsSameDrive(identity, profile.vendor, profile.product, ProfileAddress(profile));
     std::unique_ptr<DeviceHandle> handle = same ? Open(access) : nullptr;
+    if (same && !handle && busy_) {
+        SayFoundDriveIsBusy("the simulated drive");
+    }
     if (!handle) {
         error = DriveGoneError();
     }

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,10 +117,7 @@ class SptiTarget : public DeviceTarget {
             std::unique_ptr<DeviceHandle> handle = candidate.Open(access);
             if (!handle) {
                 if (candidate.busy_) {
-                    std::fprintf(stderr,
-                                 "velmtool: drive %c: is the drive that restarted, but another "
-                                 "program is updating it: not taken\n",
-                                 letter);
+                    SayFoundDriveIsBusy(std::string("drive ") + letter + ":");
                 }
                 error = candidate.error_ != 0 ? candidate.error_ : error;
                 continue;
