@@ -1,5 +1,5 @@
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -46,7 +46,7 @@ bool SameRequest(const RecordedEvent& recorded, const Asked& asked) {
     const ScsiRequest& request = *asked.request;
     const bool in = request.direction == DataDirection::In;
     return recorded.cdb.size() == request.cdbLength &&
-           std::memcmp(recorded.cdb.data(), request.cdb, request.cdbLength) == 0 &&
+           std::equal(recorded.cdb.begin(), recorded.cdb.end(), request.cdb) &&
            recorded.length == request.dataLength &&
            (request.dataLength == 0 || recorded.in == in) && recorded.sha256 == asked.sha256;
 }
@@ -166,7 +166,8 @@ bool AnswerRecord(const RecordedEvent* event, Record& record) {
         return false;
     }
     record = Record{};
-    std::memcpy(&record, event->record.data(), std::min(event->record.size(), sizeof record));
+    std::copy_n(event->record.begin(), std::min(event->record.size(), sizeof record),
+                reinterpret_cast<std::uint8_t*>(&record));
     return true;
 }
 
@@ -210,14 +211,16 @@ class ReplayHandle : public DeviceHandle {
         outcome.delivered = true;
         outcome.status = event->status;
         if (request.direction == DataDirection::In && request.data != nullptr) {
-            std::memcpy(request.data, event->reply.data(),
-                        std::min<std::size_t>(event->reply.size(), request.dataLength));
+            // Copies by iterator: an empty recorded answer has no bytes to point at.
+            std::copy_n(event->reply.begin(),
+                        std::min<std::size_t>(event->reply.size(), request.dataLength),
+                        request.data);
         }
         outcome.dataTransferred = event->moved;
         if (request.sense != nullptr) {
             outcome.senseLength = static_cast<std::uint8_t>(
                 std::min<std::size_t>(event->sense.size(), request.senseCapacity));
-            std::memcpy(request.sense, event->sense.data(), outcome.senseLength);
+            std::copy_n(event->sense.begin(), outcome.senseLength, request.sense);
         }
         return outcome;
     }
