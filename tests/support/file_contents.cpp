@@ -12,4 +12,13 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return contents.str();
 }
 
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace testsupport

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/native/system_error.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 
@@ -23,15 +23,7 @@ namespace {
 
 using namespace platform;
 using testsupport::HexBytes;
-
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using testsupport::ReadLines;
 
 SCSI_PASS_THROUGH_DIRECT Request(const std::string& cdb, UCHAR dataIn, ULONG length, ULONG timeout,
                                  const void* data) {

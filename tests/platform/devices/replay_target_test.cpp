@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/native/system_error.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -26,19 +26,11 @@ using namespace platform;
 using devices::replay::ParseRecording;
 using devices::replay::Recording;
 using testsupport::HexBytes;
+using testsupport::ReadLines;
 
 const std::string kHeader =
     R"({"ev":"recording","format":"velmtool-recording","version":1,"program":"","system":"Linux","drives":{}})"
     "\n";
-
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A drive's conversation through the device layer, as the system holds one, and what it got
 // back, one line per call. before(n) runs before the n-th command (from 0).
