@@ -18,9 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# Test programs (and gtest_discover_tests) run through Wine, in a prefix of the build folder, by
-# a launcher that starts again a program Wine ended before it printed anything.
-find_program(VELM_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
-    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run-test ${VELM_WINE64})
+# Test programs (and gtest_discover_tests) run under Wine, in a prefix of the build folder, through
+# the launcher that owns Wine's environment and starts again a run Wine ended outside its work.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run-test
+                                  ${CMAKE_BINARY_DIR}/wineprefix)
