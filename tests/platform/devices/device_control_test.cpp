@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/startup.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/pass_through_request.h"
 #include "tests/support/program_run.h"
 
 // Counts allocations while asked to, so that a test can show that a drive command allocates none.
@@ -53,12 +54,7 @@ using namespace platform;
 using devicetest::FakeDriveState;
 using testsupport::HexBytes;
 
-struct Block {
-    SCSI_PASS_THROUGH_DIRECT Spt;
-    ULONG Filler;
-    UCHAR SenseBuffer[32];
-};
-static_assert(sizeof(Block) == 80);
+using Block = testsupport::PassThroughBlock;
 
 class DeviceControlTest : public ::testing::Test {
   protected:
@@ -82,25 +78,13 @@ class DeviceControlTest : public ::testing::Test {
 
     // A READ BUFFER block as the system builds it: 12-byte CDB, 18 sense bytes at offset 48.
     Block ReadBufferBlock(std::uint32_t length) {
-        Block block{};
-        block.Spt.Length = 44;
-        block.Spt.CdbLength = 12;
-        block.Spt.SenseInfoLength = 18;
-        block.Spt.DataIn = SCSI_IOCTL_DATA_IN;
-        block.Spt.DataTransferLength = length;
-        block.Spt.TimeOutValue = 5;
-        block.Spt.DataBuffer = BufferReference(data);
-        block.Spt.SenseInfoOffset = 48;
-        const std::uint8_t cdb[12] = {
-            0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length), 0, 0, 0};
-        std::memcpy(block.Spt.Cdb, cdb, sizeof cdb);
-        return block;
+        return testsupport::PassThroughRequest(
+            {0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length)},
+            SCSI_IOCTL_DATA_IN, length, 5, data);
     }
 
     BOOL Send(HANDLE drive, Block& block, DWORD outSize = sizeof(Block)) {
-        DWORD returned = 0;
-        return DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
-                               outSize, &returned, nullptr);
+        return testsupport::SendPassThrough(drive, block, outSize);
     }
 
     std::shared_ptr<FakeDriveState> state;

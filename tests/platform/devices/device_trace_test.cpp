@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/threads.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/pass_through_request.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -24,22 +24,6 @@ namespace {
 using namespace platform;
 using testsupport::HexBytes;
 using testsupport::ReadLines;
-
-SCSI_PASS_THROUGH_DIRECT Request(const std::string& cdb, UCHAR dataIn, ULONG length, ULONG timeout,
-                                 const void* data) {
-    SCSI_PASS_THROUGH_DIRECT request{};
-    request.Length = 44;
-    request.CdbLength = 12;
-    request.SenseInfoLength = 18;
-    request.DataIn = dataIn;
-    request.DataTransferLength = length;
-    request.TimeOutValue = timeout;
-    request.DataBuffer = BufferReference(data);
-    request.SenseInfoOffset = 48;
-    std::vector<std::uint8_t> bytes = HexBytes(cdb);
-    std::memcpy(request.Cdb, bytes.data(), bytes.size());
-    return request;
-}
 
 TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
     testsupport::TempFolder folder("device_trace");
@@ -58,13 +42,12 @@ TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
     }
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08lx", crc32(crc32(0, Z_NULL, 0), data, 0x8000));
-    std::uint8_t block[80];
     DWORD returned = 0;
-    auto send = [&](HANDLE drive, const SCSI_PASS_THROUGH_DIRECT& request) {
-        std::memset(block, 0, sizeof block);
-        std::memcpy(block, &request, sizeof request);
-        return DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80,
-                               &returned, nullptr);
+    auto send = [&](HANDLE drive, const std::string& cdb, UCHAR dataIn, ULONG length,
+                    ULONG timeout) {
+        testsupport::PassThroughBlock block =
+            testsupport::PassThroughRequest(HexBytes(cdb), dataIn, length, timeout, data);
+        testsupport::SendPassThrough(drive, block);
     };
 
     HANDLE drive = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING,
@@ -78,16 +61,16 @@ TEST(DeviceTraceTest, EveryDriveEventIsOneLineInTheDocumentedForm) {
     DeviceIoControl(drive, IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, 8, &returned, nullptr);
 
     state->outcome = {true, 0, 0, 0x8000};
-    send(drive, Request("3b07f0008000008000000000", SCSI_IOCTL_DATA_OUT, 0x8000, 5, data));
+    send(drive, "3b07f0008000008000000000", SCSI_IOCTL_DATA_OUT, 0x8000, 5);
     state->outcome = {true, 0, 0, 9};
     state->dataIn = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    send(drive, Request("120000006000000000000000", SCSI_IOCTL_DATA_IN, 96, 2, data));
+    send(drive, "120000006000000000000000", SCSI_IOCTL_DATA_IN, 96, 2);
     state->outcome = {true, 2, 18, 0};
     state->sense = HexBytes("700002000000000a000000003a0000000000");
-    send(drive, Request("000000000000000000000000", SCSI_IOCTL_DATA_IN, 0, 2, data));
+    send(drive, "000000000000000000000000", SCSI_IOCTL_DATA_IN, 0, 2);
     state->outcome = {false, 0, 0, 0};
     state->systemError = 5;
-    send(drive, Request("3c02f1000000003000000000", SCSI_IOCTL_DATA_IN, 48, 5, data));
+    send(drive, "3c02f1000000003000000000", SCSI_IOCTL_DATA_IN, 48, 5);
 
     HANDLE notify = CreateFileA("\\\\.\\E:", 0, 3, nullptr, OPEN_EXISTING, 0, nullptr);
     PREVENT_MEDIA_REMOVAL lock{'E'};

@@ -17,6 +17,7 @@
 #include "platform/threads.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/pass_through_request.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -86,30 +87,16 @@ class Conversation {
 
   private:
     std::string Send(HANDLE drive, const std::string& cdb, UCHAR dataIn, ULONG length) {
-        std::uint8_t block[80] = {};
-        SCSI_PASS_THROUGH_DIRECT request{};
-        request.Length = 44;
-        request.CdbLength = 12;
-        request.SenseInfoLength = 18;
-        request.DataIn = dataIn;
-        request.DataTransferLength = length;
-        request.TimeOutValue = 5;
-        request.DataBuffer = BufferReference(data_);
-        request.SenseInfoOffset = 48;
-        std::vector<std::uint8_t> bytes = HexBytes(cdb);
-        std::memcpy(request.Cdb, bytes.data(), bytes.size());
-        std::memcpy(block, &request, sizeof request);
-        DWORD returned = 0;
-        BOOL ok = DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80,
-                                  &returned, nullptr);
+        testsupport::PassThroughBlock block =
+            testsupport::PassThroughRequest(HexBytes(cdb), dataIn, length, 5, data_);
+        BOOL ok = testsupport::SendPassThrough(drive, block);
         const std::uint32_t err = ok ? 0 : native::LastSystemError();
-        auto* result = reinterpret_cast<SCSI_PASS_THROUGH_DIRECT*>(block);
         std::string line = "cmd " + std::to_string(ok) + " err " + std::to_string(err) + " st " +
-                           std::to_string(result->ScsiStatus) + " moved " +
-                           std::to_string(result->DataTransferLength) + " sense " +
-                           testsupport::HexText(block + 48, result->SenseInfoLength);
+                           std::to_string(block.Spt.ScsiStatus) + " moved " +
+                           std::to_string(block.Spt.DataTransferLength) + " sense " +
+                           testsupport::HexText(block.SenseBuffer, block.Spt.SenseInfoLength);
         if (dataIn == SCSI_IOCTL_DATA_IN) {
-            line += " data " + testsupport::HexText(data_, result->DataTransferLength);
+            line += " data " + testsupport::HexText(data_, block.Spt.DataTransferLength);
         }
         return line;
     }

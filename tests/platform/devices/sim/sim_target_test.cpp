@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/devices/device_targets.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "tests/support/pass_through_request.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -45,28 +47,13 @@ class SimTarget : public ::testing::Test {
     testsupport::TempFolder folder_;
 };
 
-// The 80-byte request block the updater sends: the record, 4 bytes of filler, 32 of sense.
-struct Block {
-    SCSI_PASS_THROUGH_DIRECT request;
-    std::uint8_t filler[4];
-    std::uint8_t sense[32];
-};
+using Block = testsupport::PassThroughBlock;
 
-BOOL PassThrough(HANDLE drive, Block& block, std::initializer_list<std::uint8_t> cdb,
+BOOL PassThrough(HANDLE drive, Block& block, const std::vector<std::uint8_t>& cdb,
                  std::uint8_t* data, std::uint32_t length, bool in) {
-    std::memset(&block, 0, sizeof block);
-    block.request.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
-    block.request.CdbLength = 12;
-    block.request.SenseInfoLength = 18;
-    block.request.DataIn = in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
-    block.request.DataTransferLength = length;
-    block.request.TimeOutValue = 5;
-    block.request.DataBuffer = length == 0 ? 0 : BufferReference(data);
-    block.request.SenseInfoOffset = offsetof(Block, sense);
-    std::copy(cdb.begin(), cdb.end(), block.request.Cdb);
-    DWORD returned = 0;
-    return DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
-                           sizeof block, &returned, nullptr);
+    block = testsupport::PassThroughRequest(cdb, in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT,
+                                            length, 5, length == 0 ? nullptr : data);
+    return testsupport::SendPassThrough(drive, block);
 }
 
 TEST_F(SimTarget, CommandsReachTheModelThroughDeviceControl) {
@@ -79,21 +66,21 @@ TEST_F(SimTarget, CommandsReachTheModelThroughDeviceControl) {
     Block block;
 
     ASSERT_TRUE(PassThrough(drive, block, {0x00}, buffer, 0, true));
-    EXPECT_EQ(block.request.ScsiStatus, 2);
-    EXPECT_EQ(block.request.SenseInfoLength, 18);
-    EXPECT_EQ(block.sense[0], 0x70);
-    EXPECT_EQ(block.sense[2], 0x06);
-    EXPECT_EQ(block.sense[12], 0x29);
+    EXPECT_EQ(block.Spt.ScsiStatus, 2);
+    EXPECT_EQ(block.Spt.SenseInfoLength, 18);
+    EXPECT_EQ(block.SenseBuffer[0], 0x70);
+    EXPECT_EQ(block.SenseBuffer[2], 0x06);
+    EXPECT_EQ(block.SenseBuffer[12], 0x29);
 
     std::memset(buffer, 0xEE, sizeof buffer);
     ASSERT_TRUE(PassThrough(drive, block, {0x12, 0, 0, 0, 96}, buffer, 96, true));
-    EXPECT_EQ(block.request.ScsiStatus, 0);
+    EXPECT_EQ(block.Spt.ScsiStatus, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer) + 8, 28), "HALVERN DVD-RW  MRX-270 1.25");
 
     // A mode switch silences the drive for switch_ms on the platform clock.
     std::memcpy(buffer, "HALVERN MRX-K910", 16);
     ASSERT_TRUE(PassThrough(drive, block, {0x3B, 4, 0xFF, 0, 0, 0, 0, 1, 0}, buffer, 256, false));
-    EXPECT_EQ(block.request.ScsiStatus, 0);
+    EXPECT_EQ(block.Spt.ScsiStatus, 0);
     Sleep(1499);
     EXPECT_FALSE(PassThrough(drive, block, {0x12, 0, 0, 0, 96}, buffer, 96, true));
     Sleep(1);
