@@ -1,6 +1,5 @@
 #pragma once
-// The window backend's view of Win32: the toolkit's headers first, then Win32's, by the rule of
-// platform/win32/windows_api.h.
+// The window backend's view of Win32, by the rule of platform/win32/windows_api.h.
 
 // clang-format off
 #include "platform/window/toolkit_dialog.h"
@@ -12,7 +11,6 @@
 
 namespace platform::win32window {
 
-// Here HWND, HICON ... are Win32's; the toolkit's are written platform::HWND.
 using ::DWORD;
 using ::HDC;
 using ::HICON;

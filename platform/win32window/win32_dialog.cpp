@@ -65,7 +65,7 @@ Win32Dialog::~Win32Dialog() {
     if (m_window != nullptr) {
         // The owner first takes the input back, so Windows activates it, not another program.
         if (m_owner != nullptr) {
-            EnableWindow(m_owner, TRUE);
+            ::EnableWindow(m_owner, TRUE);
         }
         SetWindowLongPtrW(m_window, DWLP_USER, 0);
         DestroyWindow(m_window);
@@ -110,7 +110,7 @@ void Win32Dialog::Open() {
         return;
     }
     if (m_owner != nullptr) {
-        EnableWindow(m_owner, FALSE);
+        ::EnableWindow(m_owner, FALSE);
     }
     ShowWindow(m_window, SW_SHOW);
     SetForegroundWindow(m_window);
@@ -136,7 +136,7 @@ void Win32Dialog::SetText(platform::HWND handle, const SharedText& text) {
 
 void Win32Dialog::SetEnabled(platform::HWND handle, bool enabled) {
     if (HWND window = WindowOf(handle)) {
-        EnableWindow(window, enabled ? TRUE : FALSE);
+        ::EnableWindow(window, enabled ? TRUE : FALSE);
     }
 }
 

@@ -6,19 +6,19 @@ namespace platform::devices::spti {
 namespace {
 
 // An attempt holds the drive's guard for a few calls; a holder that keeps it longer is in the way.
-constexpr DWORD kGuardWaitMs = 1000;
+constexpr ::DWORD kGuardWaitMs = 1000;
 
 // The lock's objects are made or opened with only the rights that waiting and letting go need: an
 // object another account made (a deployment tool running as the system, a person as
 // administrator) grants these where it would refuse all rights.
-constexpr DWORD kGuardAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+constexpr ::DWORD kGuardAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
 // Whether the named object is there. One that cannot be opened for another reason (another
 // user's, another kind) counts as there: a lock in doubt refuses rather than lets two in.
 bool Present(const std::wstring& name) {
-    const HANDLE object = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    const ::HANDLE object = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
     if (object != nullptr) {
-        CloseHandle(object);
+        ::CloseHandle(object);
         return true;
     }
     return GetLastError() != ERROR_FILE_NOT_FOUND;
@@ -32,7 +32,7 @@ class Guard {
         : mutex_(CreateMutexExW(nullptr, name.c_str(), 0, kGuardAccess)),
           error_(mutex_ == nullptr ? GetLastError() : ERROR_SUCCESS) {
         if (mutex_ != nullptr) {
-            const DWORD waited = WaitForSingleObject(mutex_, kGuardWaitMs);
+            const ::DWORD waited = WaitForSingleObject(mutex_, kGuardWaitMs);
             held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         }
     }
@@ -41,7 +41,7 @@ class Guard {
             ReleaseMutex(mutex_);
         }
         if (mutex_ != nullptr) {
-            CloseHandle(mutex_);
+            ::CloseHandle(mutex_);
         }
     }
     Guard(const Guard&) = delete;
@@ -50,11 +50,11 @@ class Guard {
     bool Made() const { return mutex_ != nullptr; }
     bool Held() const { return held_; }
     // Why it was not made: access denied means another user's program made it.
-    DWORD Error() const { return error_; }
+    ::DWORD Error() const { return error_; }
 
   private:
-    HANDLE mutex_;
-    DWORD error_;
+    ::HANDLE mutex_;
+    ::DWORD error_;
     bool held_ = false;
 };
 
@@ -97,7 +97,7 @@ bool NamedDriveLock::Try(bool exclusive) {
 
 void NamedDriveLock::Release() {
     if (held_ != nullptr) {
-        CloseHandle(held_);
+        ::CloseHandle(held_);
         held_ = nullptr;
     }
 }

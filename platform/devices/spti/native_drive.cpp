@@ -12,12 +12,12 @@ namespace {
 
 // The record and the sense room after it, in one block that is both input and output.
 struct PassThroughBlock {
-    SCSI_PASS_THROUGH_DIRECT record;
-    UCHAR sense[255];
+    ::SCSI_PASS_THROUGH_DIRECT record;
+    ::UCHAR sense[255];
 };
-static_assert(sizeof(void*) != 8 || sizeof(SCSI_PASS_THROUGH_DIRECT) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(::SCSI_PASS_THROUGH_DIRECT) == 56);
 
-UCHAR NativeDirection(DataDirection direction) {
+::UCHAR NativeDirection(DataDirection direction) {
     switch (direction) {
         case DataDirection::In:
             return SCSI_IOCTL_DATA_IN;
@@ -49,7 +49,7 @@ ScsiOutcome NativeDrive::Execute(const ScsiRequest& request) {
     PassThroughBlock block{};
     const bool moves = request.direction != DataDirection::None && request.data != nullptr;
     block.record.Length = sizeof block.record;
-    block.record.CdbLength = std::min<UCHAR>(request.cdbLength, sizeof block.record.Cdb);
+    block.record.CdbLength = std::min<::UCHAR>(request.cdbLength, sizeof block.record.Cdb);
     block.record.SenseInfoLength = request.sense == nullptr ? 0 : request.senseCapacity;
     block.record.DataIn = NativeDirection(moves ? request.direction : DataDirection::None);
     block.record.DataTransferLength = moves ? request.dataLength : 0;

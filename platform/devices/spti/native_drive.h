@@ -1,6 +1,8 @@
 #pragma once
-// A drive opened through the system's own pass-through ("\\.\X:"): the Win32 calls of the
-// Windows drive target, which itself speaks only the layer's names (platform/device.h).
+// A drive opened through the system's own pass-through ("\\.\X:"): a request becomes the
+// system's pass-through record here. The record and every other control go through the system
+// calls in use (spti_system.h), which a test replaces with a fake machine. The Windows drive
+// target (spti_target.cpp) holds a NativeDrive through this header and never sees <windows.h>.
 
 #include <cstdint>
 #include <memory>

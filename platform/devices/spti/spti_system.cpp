@@ -16,8 +16,8 @@ std::shared_ptr<SptiSystem> g_system = std::make_shared<SptiSystem>();
 void* SptiSystem::Open(const std::string& path, std::uint32_t access, std::uint32_t& error) {
     // Drive paths are ASCII; the wide call leaves the code page out of it.
     const std::wstring widePath(path.begin(), path.end());
-    HANDLE handle = CreateFileW(widePath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ::HANDLE handle = ::CreateFileW(widePath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return nullptr;
@@ -26,13 +26,13 @@ void* SptiSystem::Open(const std::string& path, std::uint32_t access, std::uint3
 }
 
 void SptiSystem::Close(void* handle) {
-    CloseHandle(handle);
+    ::CloseHandle(handle);
 }
 
 bool SptiSystem::Control(void* handle, std::uint32_t code, void* in, std::uint32_t inSize,
                          void* out, std::uint32_t outSize, std::uint32_t& error) {
-    DWORD returned = 0;
-    if (!DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr)) {
+    ::DWORD returned = 0;
+    if (!::DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr)) {
         error = GetLastError();
         return false;
     }
@@ -41,7 +41,7 @@ bool SptiSystem::Control(void* handle, std::uint32_t code, void* in, std::uint32
 
 std::vector<char> SptiSystem::OpticalDriveLetters() {
     std::vector<char> letters;
-    const DWORD present = GetLogicalDrives();
+    const ::DWORD present = GetLogicalDrives();
     for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
         const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
         if ((present & (1u << (letter - 'A'))) != 0 && GetDriveTypeW(root) == DRIVE_CDROM) {
