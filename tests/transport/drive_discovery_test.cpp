@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/device_trace.h"
-#include "platform/startup.h"
 #include "platform/window.h"
 #include "platform/window/window_backend.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_table.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/recording_window_backend.h"
-#include "tests/support/temp_folder.h"
 #include "tests/transport/simulated_drives.h"
 #include "transport/pass_through.h"
 #include "transport/transfer_buffers.h"
@@ -29,7 +26,6 @@ using testsupport::HexText;
 using transporttest::Bytes;
 using transporttest::PutDrive;
 using transporttest::QuietProfile;
-using transporttest::ReadTrace;
 using transporttest::ReceivedCdbs;
 using Strings = std::vector<std::string>;
 
@@ -60,24 +56,17 @@ simdrive::FaultRule FailInquiry(std::uint32_t skip) {
     return rule;
 }
 
-class DriveDiscoveryTest : public ::testing::Test {
+class DriveDiscoveryTest : public transporttest::TracedTest {
   protected:
     void SetUp() override {
-        platform::StopPlatform();
-        m_tracePath = (m_folder.Path() / "trace.jsonl").string();
-        std::string error;
-        ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
+        TracedTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(AllocTransferBuffers(), 0);
     }
     void TearDown() override {
         FreeTransferBuffers();
-        platform::StopPlatform();
+        TracedTest::TearDown();
     }
-
-    std::vector<nlohmann::json> Trace() const { return ReadTrace(m_tracePath); }
-
-    testsupport::TempFolder m_folder;
-    std::string m_tracePath;
 };
 
 // Every handle that an open gave is closed again.
@@ -309,9 +298,9 @@ TEST_F(ListSupportedDrivesTest, AnAnswerWithoutRevisionListsNone) {
 
     const Strings seen = Discover();
 
-    EXPECT_EQ(seen, (Strings{"list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
-                             "list insert 1 E: " + SUPPORTED_TEXT, "list select 0",
-                             "text 1008 1.20"}));
+    EXPECT_EQ(seen,
+              (Strings{"list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
+                       "list insert 1 E: " + SUPPORTED_TEXT, "list select 0", "text 1008 1.20"}));
     EXPECT_EQ(Entry(1), ListedEntry("E: " + SUPPORTED_TEXT));
 }
 

@@ -5,30 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/device_trace.h"
-#include "platform/startup.h"
-#include "tests/support/temp_folder.h"
 #include "tests/transport/simulated_drives.h"
 
 namespace {
 
 using transporttest::PutDrive;
-using transporttest::ReadTrace;
 
-class MediaChangeLockTest : public ::testing::Test {
+class MediaChangeLockTest : public transporttest::TracedTest {
   protected:
-    void SetUp() override {
-        platform::StopPlatform();
-        m_tracePath = (m_folder.Path() / "trace.jsonl").string();
-        std::string error;
-        ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
-    }
-    void TearDown() override { platform::StopPlatform(); }
-
     // The trace as short lines: "open <path> <access> h<n>", "mcn h<n> <byte>", "close h<n>".
     std::vector<std::string> Seen() const {
         std::vector<std::string> lines;
-        for (const nlohmann::json& e : ReadTrace(m_tracePath)) {
+        for (const nlohmann::json& e : Trace()) {
             const std::string handle =
                 e["h"].is_null() ? "none" : std::to_string(e["h"].get<int>());
             if (e["ev"] == "open") {
@@ -42,9 +30,6 @@ class MediaChangeLockTest : public ::testing::Test {
         }
         return lines;
     }
-
-    testsupport::TempFolder m_folder;
-    std::string m_tracePath;
 };
 
 TEST_F(MediaChangeLockTest, LockSendsTheLetterAndRestoreSendsZeroOnTheSameHandle) {

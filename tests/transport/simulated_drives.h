@@ -3,6 +3,8 @@
 // transport's tests. Every test that uses them ends with platform::StopPlatform(), which closes
 // leftover handles, clears the letters and closes the trace.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -12,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/device_trace.h"
 #include "platform/devices/drive_map.h"
 #include "platform/devices/sim/simulated_drive_target.h"
+#include "platform/startup.h"
 #include "platform/threads.h"
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace transporttest {
 
@@ -67,5 +72,23 @@ inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
     }
     return events;
 }
+
+// A test whose drives' conversation is traced into a file of its own folder.
+class TracedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::StopPlatform();
+        m_tracePath = (m_folder.Path() / "trace.jsonl").string();
+        std::string error;
+        ASSERT_TRUE(platform::devices::OpenDeviceTrace(m_tracePath, error)) << error;
+    }
+    void TearDown() override { platform::StopPlatform(); }
+
+    std::vector<nlohmann::json> Trace() const { return ReadTrace(m_tracePath); }
+
+  private:
+    testsupport::TempFolder m_folder;
+    std::string m_tracePath;
+};
 
 }  // namespace transporttest
