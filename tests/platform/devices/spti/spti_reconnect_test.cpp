@@ -1,6 +1,7 @@
 // A Windows drive that the system takes away at its restart and brings back, perhaps under another
 // letter, through a fake of the system's calls: the handle the update holds finds it again by
-// vendor, product and address, and only a drive at that address is asked its INQUIRY.
+// vendor, product and address, and only a drive at that address is asked its INQUIRY. Each test
+// has letters of its own: a drive's lock is named system-wide, and tests run side by side.
 
 #include <gtest/gtest.h>
 
@@ -54,34 +55,37 @@ const ReconnectCase kCases[] = {
     {"never back", kRemoved, 0, kOurs, false, "", kRemoved},
 };
 
-// One drive E: of a fake machine beside another drive D:, behind the layer's drive map, on the
-// virtual clock, with the device trace on; all undone after.
+// Our drive on the letter given, of a fake machine beside another drive D:, behind the layer's
+// drive map, on the virtual clock, with the device trace on; all undone after.
 class Rig {
   public:
-    Rig() : folder_("spti_reconnect") {
+    explicit Rig(char letter) : letter_(letter), folder_("spti_reconnect") {
         machine->Put('D', kNeighbour);
-        machine->Put('E', kOurs);
+        machine->Put(letter, kOurs);
         platform::SetClockKind(platform::ClockKind::Virtual);
         platform::testing::ResetVirtualClock();
         std::string error;
         std::shared_ptr<platform::devices::DeviceTarget> target =
-            platform::devices::MakeSystemDriveTarget("\\\\.\\E:", error);
+            platform::devices::MakeSystemDriveTarget(Path(), error);
         EXPECT_NE(target, nullptr) << error;
-        platform::devices::testing::SetDriveTarget('E', std::move(target));
+        platform::devices::testing::SetDriveTarget(letter, std::move(target));
         EXPECT_TRUE(platform::devices::OpenDeviceTrace(TracePath(), error)) << error;
     }
     ~Rig() {
         platform::devices::CloseDeviceTrace();
-        platform::devices::testing::SetDriveTarget('E', nullptr);
+        platform::devices::testing::SetDriveTarget(letter_, nullptr);
         platform::SetClockKind(platform::ClockKind::Real);
     }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
     std::string TracePath() const { return (folder_.Path() / "trace.jsonl").string(); }
+    // The drive's path, \\.\X:.
+    std::string Path() const { return std::string("\\\\.\\") + letter_ + ":"; }
 
     const std::shared_ptr<FakeDriveMachine> machine = std::make_shared<FakeDriveMachine>();
 
   private:
+    const char letter_;
     testsupport::UsingFakeDriveMachine using_{machine};
     testsupport::TempFolder folder_;
 };
@@ -89,12 +93,12 @@ class Rig {
 TEST(SptiReconnect, FindsTheSameDriveAgainByItsIdentity) {
     for (const ReconnectCase& row : kCases) {
         SCOPED_TRACE(row.name);
-        Rig rig;
+        Rig rig('E');
         const std::shared_ptr<FakeDriveMachine>& machine = rig.machine;
-        platform::HANDLE drive =
-            platform::CreateFileA("\\\\.\\E:", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                                  platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
-                                  platform::OPEN_EXISTING, 0, nullptr);
+        platform::HANDLE drive = platform::CreateFileA(
+            rig.Path().c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE,
+            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
+            platform::OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(drive, platform::INVALID_HANDLE_VALUE);
         if (row.error != 0) {
             machine->Remove('E', row.error);
@@ -158,15 +162,15 @@ TEST(SptiReconnect, FindsTheSameDriveAgainByItsIdentity) {
 // The drive that came back, while another program holds it as a writer, is not taken: the search
 // ends as for a drive not found, sends it no command, and says why on standard error.
 TEST(SptiReconnect, LeavesTheDriveThatCameBackToAWriterThatHoldsIt) {
-    Rig rig;
+    Rig rig('G');
     platform::HANDLE drive =
-        platform::CreateFileA("\\\\.\\E:", platform::GENERIC_READ | platform::GENERIC_WRITE,
+        platform::CreateFileA(rig.Path().c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE,
                               platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
                               platform::OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(drive, platform::INVALID_HANDLE_VALUE);
-    rig.machine->Remove('E', kRemoved);
-    rig.machine->ComeBack('F', kOurs, 0);
-    platform::devices::spti::NamedDriveLock otherWriter('F');
+    rig.machine->Remove('G', kRemoved);
+    rig.machine->ComeBack('H', kOurs, 0);
+    platform::devices::spti::NamedDriveLock otherWriter('H');
     ASSERT_TRUE(otherWriter.TryExclusive());
     platform::DriveIdentity identity{};
     std::memcpy(identity.VendorProduct, kOurs.vendorProduct.data(), 24);
@@ -177,11 +181,11 @@ TEST(SptiReconnect, LeavesTheDriveThatCameBackToAWriterThatHoldsIt) {
     const std::string said = testing::internal::GetCapturedStderr();
     platform::CloseHandle(drive);
     EXPECT_EQ(found, platform::FALSE);
-    EXPECT_NE(said.find("drive F: is the drive that restarted, but another program is updating it"),
+    EXPECT_NE(said.find("drive H: is the drive that restarted, but another program is updating it"),
               std::string::npos)
         << said;
-    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "inquiry F:"), 0);
-    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "open F: to write"),
+    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "inquiry H:"), 0);
+    EXPECT_EQ(std::count(rig.machine->calls.begin(), rig.machine->calls.end(), "open H: to write"),
               0);
 }
 
