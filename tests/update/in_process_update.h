@@ -21,6 +21,7 @@
 #include "resources/resource_table.h"
 #include "tests/support/environment_variable.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
 #include "ui/progress_log.h"
 #include "ui/updater_app.h"
@@ -98,22 +99,23 @@ inline std::map<std::string, std::vector<std::uint8_t>> MakeFiles(const RunSetup
 }
 
 // A table of whole in-process updates: texts in English, the virtual clock, the program's
-// resources; the drive map and the trace that a run set are dropped after it.
+// resources; the variables that the test and its runs set get their former values back after it.
 template <typename Row>
 class InProcessUpdateTest : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            testsupport::PutEnvironmentVariable(name, std::nullopt);
+            m_env.Set(name, std::nullopt);
         }
-        testsupport::PutEnvironmentVariable("VELM_CLOCK", "virtual");
+        m_env.Set("VELM_CLOCK", "virtual");
+        // Set by RunInProcess; saved here so that they are put back too.
+        m_env.Set("VELM_DRIVES", std::nullopt);
+        m_env.Set("VELM_TRACE", std::nullopt);
         platform::RegisterResources(ProgramResources());
     }
-    void TearDown() override {
-        for (const char* name : {"VELM_CLOCK", "VELM_DRIVES", "VELM_TRACE"}) {
-            testsupport::PutEnvironmentVariable(name, std::nullopt);
-        }
-    }
+
+  private:
+    testsupport::ScopedEnv m_env;
 };
 
 }  // namespace updatetest

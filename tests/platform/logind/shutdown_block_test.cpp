@@ -25,6 +25,7 @@
 #include "platform/devices/drive_map.h"
 #include "resources/resource_table.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scoped_env.h"
 #include "tests/update/in_process_update.h"
 
 extern char** environ;
@@ -134,7 +135,7 @@ class PrivateSystemBus {
         EXPECT_TRUE(m_ready) << "dbus-daemon did not start";
         std::string text = testsupport::ReadWholeFile(address);
         text.erase(text.find('\n'));
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", text.c_str(), 1);
+        m_env.Set("DBUS_SYSTEM_BUS_ADDRESS", text);
         if (withLogind) {
             // Debian's own Python, which python3-dbusmock is installed for.
             m_logind = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "logind"},
@@ -152,7 +153,6 @@ class PrivateSystemBus {
                 waitpid(pid, nullptr, 0);
             }
         }
-        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
     // Whether the bus, and logind where asked for, answer.
     bool Ready() const { return m_ready; }
@@ -170,6 +170,7 @@ class PrivateSystemBus {
     pid_t m_daemon = -1;
     pid_t m_logind = -1;
     bool m_ready = false;
+    testsupport::ScopedEnv m_env;
 };
 
 // Drive E: as the sim target has it, with each command first noted together with whether

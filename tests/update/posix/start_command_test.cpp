@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "resources/resource_table.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window_backend.h"
+#include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
 #include "tools/firmware_generator.h"
 #include "ui/progress_log.h"
@@ -169,7 +171,7 @@ class StartGuardTest : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            unsetenv(name);
+            m_env.Set(name, std::nullopt);
         }
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
@@ -178,11 +180,9 @@ class StartGuardTest : public testing::Test {
         std::string error;
         ASSERT_FALSE(tools::WriteFirmwareFile({}, m_folder.Path().string(), "", error).empty())
             << error;
-        setenv("VELM_CLOCK", "virtual", 1);
-        setenv("VELM_DRIVES",
-               ("E=" + testsupport::WriteSimProfile(m_folder, "e.json", nlohmann::json::object()))
-                   .c_str(),
-               1);
+        m_env.Set("VELM_CLOCK", "virtual");
+        m_env.Set("VELM_DRIVES", "E=" + testsupport::WriteSimProfile(m_folder, "e.json",
+                                                                     nlohmann::json::object()));
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
         g_strLog.clear();
         g_bUpdating = 0;
@@ -192,8 +192,6 @@ class StartGuardTest : public testing::Test {
         platform::testing::FailCreateThread(false);
         platform::StopPlatform();
         fs::current_path(m_previous);
-        unsetenv("VELM_CLOCK");
-        unsetenv("VELM_DRIVES");
     }
 
     std::vector<std::string> RunDialog(CUpdaterDlg& dialog) {
@@ -219,6 +217,7 @@ class StartGuardTest : public testing::Test {
     }
 
     TempFolder m_folder{"start_guard"};
+    testsupport::ScopedEnv m_env;
     fs::path m_previous;
     RecordingWindowBackend* m_backend = nullptr;
 };
