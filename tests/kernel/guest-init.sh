@@ -61,7 +61,8 @@ start_drive() {
     fi
     "$bin/sim-tcmu" /dev/$uio "$drive/drive.json" "$drive/commands.log" > "$drive/handler.out" 2>&1 &
     handler=$!
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    # Waits no longer than it must; the limits of this guest's waits allow for a loaded machine.
+    for i in $(seq 300); do
         grep -q serving "$drive/handler.out" 2>/dev/null && return
         sleep 0.2
     done
@@ -114,6 +115,16 @@ drive_holds() {
     sed -n "/\"$1\": {/,/}/p" "$drive/state" | grep -qF "\"crc32\": \"$(crc_of < "$2")\""
 }
 
+# Waits, a minute at most, for the kernel's first media poll after the update: the kernel polls
+# every 2 s, but a guest on a loaded machine may take longer to get there.
+wait_for_poll_after_update() {
+    for i in $(seq 600); do
+        set -- $(polls_around_update)
+        [ "$3" != none ] && [ "$3" -gt 0 ] && return
+        sleep 0.1
+    done
+}
+
 no_write_buffer_reached_drive() { [ -f "$drive/commands.log" ] && ! grep -q '^t=[0-9]* 3b' "$drive/commands.log"; }
 
 # GET EVENT STATUS NOTIFICATION from the kernel's media polling, counted in the drive's log
@@ -160,7 +171,7 @@ mkdir -p $target
 echo -n naa.5001405000000002 > $target/nexus
 mkdir -p $target/lun/lun_0
 ln -s $backstore $target/lun/lun_0/cd0
-for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+for i in $(seq 120); do
     [ -e /dev/sr0 ] && [ -e /dev/sg0 ] && break
     sleep 0.5
 done
@@ -187,7 +198,7 @@ check "discovery: two INQUIRY commands and nothing else" \
 normal=$fw/maker/Q47AB1CD.130
 
 run_velmtool /tmp/update root "open $normal" start ok wait close
-sleep 5
+wait_for_poll_after_update
 check "update: velmtool ends cleanly" exited_cleanly /tmp/update
 check "update: the log ends with the new revision" \
     has /tmp/update/transcript.jsonl 'New firmware version is 1.30.\r\n\r\nPlease reboot computer."}'
@@ -274,7 +285,7 @@ chgrp cdrom /dev/sr0 /dev/sg0
 chmod 660 /dev/sr0 /dev/sg0
 start_drive /tmp/drive5 '{"state": "/tmp/drive5/state"}'
 run_velmtool /tmp/user velm "open $normal" start ok wait close
-sleep 5
+wait_for_poll_after_update
 check "user in group cdrom: velmtool ends cleanly" exited_cleanly /tmp/user
 check "user in group cdrom: no warning at start" lacks /tmp/user/stderr.txt 'WRITE BUFFER would be refused'
 check "user in group cdrom: the update succeeds" has /tmp/user/transcript.jsonl 'New firmware version is 1.30.'
@@ -320,7 +331,7 @@ check "no sg module: the drive runs the file's image" drive_holds normal_image $
 # a USB bridge does at a restart, and scanned for again once velmtool has seen it gone.
 insmod /lib/modules/sg.ko
 start_drive /tmp/drive9 '{"state": "/tmp/drive9/state"}'
-for i in 1 2 3 4 5 6 7 8 9 10; do [ -c /dev/sg0 ] && break; sleep 0.5; done
+for i in $(seq 120); do [ -c /dev/sg0 ] && break; sleep 0.5; done
 address=$(ls /sys/class/scsi_device)
 mkdir -p /tmp/replug
 # The drive's log shows the mode switch that restarts it once the handler has answered it: the
