@@ -32,7 +32,7 @@ class FirmwareDialog : public testing::Test {
             m_env.Set(name, std::nullopt);
         }
         SetLocale("C");
-        m_env.Set("VELM_DRIVES", "");
+        m_env.Set("VELM_DRIVES", testsupport::kNoDrives);
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
         m_previous = fs::current_path();

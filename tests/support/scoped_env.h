@@ -7,6 +7,10 @@
 
 namespace testsupport {
 
+// VELM_DRIVES for a run without drives. Blank, not empty: on Windows an empty value removes the
+// variable, and the program then takes the machine's own drives.
+inline constexpr char kNoDrives[] = " ";
+
 class ScopedEnv {
   public:
     ScopedEnv() = default;

@@ -103,7 +103,7 @@ TEST(CompanionTest, ItsExitStatusReachesTheProgramThatStartedIt) {
     const std::string script = folder.Write("script.txt", "close\n").string();
     testsupport::ScopedEnv environment;
     environment.Set("VELM_UI", "headless");
-    environment.Set("VELM_DRIVES", "");
+    environment.Set("VELM_DRIVES", testsupport::kNoDrives);
     environment.Set("VELM_SCRIPT", script);
     struct Case {
         const char* arguments;
@@ -231,7 +231,7 @@ TEST(CompanionConsoleTest, JapaneseReadsRightInAConsoleOfAnotherCodePage) {
     const std::string script = folder.Write("script.txt", "close\n").string();
     testsupport::ScopedEnv environment;
     environment.Set("VELM_UI", "headless");
-    environment.Set("VELM_DRIVES", "");
+    environment.Set("VELM_DRIVES", testsupport::kNoDrives);
     environment.Set("VELM_SCRIPT", script);
     environment.Set("LC_ALL", "ja_JP.UTF-8");
     struct Case {

@@ -64,7 +64,7 @@ TEST(StartupTest, BadConfigurationIsOneLineNamingTheVariable) {
 TEST(StartupTest, SoundConfigurationSetsTheClockAndNoDrives) {
     testsupport::ScopedEnv env;
     env.Set("VELM_CLOCK", "virtual");
-    env.Set("VELM_DRIVES", "");
+    env.Set("VELM_DRIVES", testsupport::kNoDrives);
     env.Set("VELM_TRACE", {});
     std::string error;
     ASSERT_TRUE(StartPlatform(error)) << error;
