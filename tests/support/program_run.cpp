@@ -1,5 +1,7 @@
 #include "tests/support/program_run.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -13,7 +15,17 @@ std::string ProgramRun::Ending() const {
     const std::string how = endingSignal != 0 ? "ended by signal " + std::to_string(endingSignal)
                             : exitStatus >= 0 ? "exit status " + std::to_string(exitStatus)
                                               : "did not end by itself";
-    return how + "; standard error:\n" + standardError;
+    std::string ending = how + "; standard error:\n" + standardError;
+    // How far the program got: its last lines and its last screen event.
+    constexpr std::size_t kLastOutput = 600;
+    ending +=
+        "\nstandard output (its end):\n" +
+        standardOutput.substr(standardOutput.size() - std::min(standardOutput.size(), kLastOutput));
+    ending += "\ntranscript: " + std::to_string(transcript.size()) + " events";
+    if (!transcript.empty()) {
+        ending += ", the last " + transcript.back().dump();
+    }
+    return ending;
 }
 
 std::vector<std::string> MainDialogOpening(const std::filesystem::path& firmware) {
