@@ -28,10 +28,7 @@ using testsupport::RecordingWindowBackend;
 class FirmwareDialog : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            m_env.Set(name, std::nullopt);
-        }
-        SetLocale("C");
+        m_env.SetLocaleByLcAll("C");
         m_env.Set("VELM_DRIVES", testsupport::kNoDrives);
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();

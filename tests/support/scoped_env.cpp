@@ -20,4 +20,11 @@ void ScopedEnv::Set(const std::string& name, const std::optional<std::string>& v
     PutEnvironmentVariable(name, value);
 }
 
+void ScopedEnv::SetLocaleByLcAll(const std::optional<std::string>& lcAll) {
+    for (const char* name : {"LC_MESSAGES", "LC_CTYPE", "LANG"}) {
+        Set(name, std::nullopt);
+    }
+    Set("LC_ALL", lcAll);
+}
+
 }  // namespace testsupport

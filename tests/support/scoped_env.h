@@ -20,6 +20,9 @@ class ScopedEnv {
 
     // value nullopt unsets the variable.
     void Set(const std::string& name, const std::optional<std::string>& value);
+    // Leaves the language to LC_ALL alone: LC_MESSAGES, LC_CTYPE and LANG unset, LC_ALL set to
+    // lcAll (nullopt unsets it too, for the program's default language).
+    void SetLocaleByLcAll(const std::optional<std::string>& lcAll);
 
   private:
     std::map<std::string, std::optional<std::string>> saved_;

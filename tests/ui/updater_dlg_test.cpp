@@ -47,10 +47,7 @@ const std::vector<std::string> kAttention = {
 class UpdaterDialogTest : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            m_env.Set(name, std::nullopt);
-        }
-        m_env.Set("LC_ALL", "C");
+        m_env.SetLocaleByLcAll("C");
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
         m_previous = fs::current_path();

@@ -104,9 +104,7 @@ template <typename Row>
 class InProcessUpdateTest : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            m_env.Set(name, std::nullopt);
-        }
+        m_env.SetLocaleByLcAll(std::nullopt);
         m_env.Set("VELM_CLOCK", "virtual");
         // Set by RunInProcess; saved here so that they are put back too.
         m_env.Set("VELM_DRIVES", std::nullopt);

@@ -14,10 +14,7 @@ namespace qttest {
 
 platform::qt::QtDialog* UpdaterWindowTest::Open(const Language& language,
                                                 const nlohmann::json& profile) {
-    for (const char* name : {"LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-        m_env.Set(name, std::nullopt);
-    }
-    m_env.Set("LC_ALL", language.locale);
+    m_env.SetLocaleByLcAll(language.locale);
     m_japanese = std::string(language.name) == "ja";
     m_folder.emplace(std::string("qt_") + language.name);
     std::string error;

@@ -170,9 +170,7 @@ TEST(StartCommandLog, NextRunShowsOnlyItsOwnLog) {
 class StartGuardTest : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) {
-            m_env.Set(name, std::nullopt);
-        }
+        m_env.SetLocaleByLcAll(std::nullopt);
         platform::RegisterResources(ProgramResources());
         m_backend = &RecordingWindowBackend::Install();
         m_previous = fs::current_path();
