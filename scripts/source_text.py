@@ -4,6 +4,7 @@ include named in a comment is not taken for code. Blanking keeps every line wher
 
 import os
 import re
+import sys
 
 CPP_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
@@ -48,3 +49,16 @@ def code_lines(path, blank_strings=False):
         return token
 
     return _TOKEN.sub(replace, text).split("\n")
+
+
+def run_check(findings):
+    """A check's command line: [ROOT] (the repository by default), one line per finding on
+    standard output; status 1 when there is any, 2 for a bad command line."""
+    name = os.path.basename(sys.argv[0])
+    root = sys.argv[1] if len(sys.argv) == 2 else os.path.join(os.path.dirname(__file__), "..")
+    if len(sys.argv) > 2 or not os.path.isdir(root):
+        print(f"{name}: usage: {name} [ROOT], ROOT a folder", file=sys.stderr)
+        return 2
+    found = list(findings(os.path.abspath(root)))
+    print("\n".join(found), end="\n" if found else "")
+    return 1 if found else 0

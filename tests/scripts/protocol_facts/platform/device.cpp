@@ -1,0 +1,1 @@
+constexpr int BUFFER = 0xF1;  // the platform is not looked at
