@@ -223,7 +223,7 @@ bool ReadField(FieldReader& reader, const std::string& key, const json& value,
         return store(profile.inquiryLength, reader.Number(key, value, 0, MAX_INQUIRY_LENGTH));
     }
     if (key == "info_length") {
-        return store(profile.infoLength, reader.Number(key, value, 0, INFO_BLOCK_SIZE));
+        return store(profile.infoLength, reader.Number(key, value, 0, protocol::DRIVE_INFO_SIZE));
     }
     if (key == "kernel_state") {
         auto number = reader.Number(key, value, 0, 255);

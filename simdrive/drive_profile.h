@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simdrive/sense_data.h"
+#include "transport/drive_protocol.h"
 
 namespace simdrive {
 
@@ -50,11 +51,11 @@ struct DriveProfile {
     std::string vendor = "HALVERN ";
     std::string product = "DVD-RW  MRX-270 ";
     std::string revision = "1.20";
-    std::uint32_t inquiryLength = 96;
+    std::uint32_t inquiryLength = protocol::INQUIRY_DATA_SIZE;
     std::string hardwareVersion = "MRX270HW";
     std::string primaryVendor = "Halvern ";
     std::string secondaryVendor = "        ";
-    std::uint32_t infoLength = 48;
+    std::uint32_t infoLength = protocol::DRIVE_INFO_SIZE;
     std::uint8_t kernelState = 0;
     bool kernelMode = false;
     DiscState disc = DiscState::None;
@@ -74,7 +75,6 @@ struct DriveProfile {
 };
 
 constexpr std::uint32_t MAX_INQUIRY_LENGTH = 255;
-constexpr std::uint32_t INFO_BLOCK_SIZE = 48;
 
 // fileName names the profile in messages; relative state paths are resolved against folder.
 bool ParseDriveProfile(std::string_view json, const std::string& fileName,

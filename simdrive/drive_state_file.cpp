@@ -71,8 +71,11 @@ bool ReadImage(FieldReader& reader, const std::string& name, const json& value,
     }
     const json& header = value["header"];
     std::optional<std::string> headerBytes;
-    if (!header.is_string() || header.get<std::string>().size() > 2 * STORED_HEADER_SIZE) {
-        reader.Fail(name + ".header", "expected at most 320 bytes of hex");
+    if (!header.is_string() ||
+        header.get<std::string>().size() > 2 * protocol::FIRMWARE_HEADER_SIZE) {
+        reader.Fail(
+            name + ".header",
+            "expected at most " + std::to_string(protocol::FIRMWARE_HEADER_SIZE) + " bytes of hex");
     } else {
         headerBytes = reader.Hex(name + ".header", header.get<std::string>(),
                                  header.get<std::string>().size() / 2);

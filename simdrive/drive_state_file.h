@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-namespace simdrive {
+#include "transport/drive_protocol.h"
 
-constexpr std::size_t STORED_HEADER_SIZE = 320;  // the firmware header
+namespace simdrive {
 
 struct StoredImage {
     std::uint32_t size = 0;
     std::uint32_t crc32 = 0;
-    std::string header;  // the image's first bytes, up to STORED_HEADER_SIZE
+    std::string header;  // the image's first bytes: at most the firmware header
 };
 
 struct DriveState {

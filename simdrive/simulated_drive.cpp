@@ -11,21 +11,6 @@ namespace simdrive {
 namespace {
 
 constexpr std::uint8_t STATUS_CHECK_CONDITION = 0x02;
-constexpr std::uint8_t MODE_DATA = 2;
-constexpr std::uint8_t MODE_DOWNLOAD = 4;
-constexpr std::uint8_t MODE_DOWNLOAD_OFFSETS = 7;
-constexpr std::uint8_t BUFFER_INFO = 0xF1;
-constexpr std::uint8_t BUFFER_KERNEL_STATE = 0xB0;
-constexpr std::uint32_t KERNEL_STATE_OFFSET = 0xFFF8;
-constexpr std::uint32_t KERNEL_STATE_SIZE = 16;
-constexpr std::uint8_t BUFFER_MODE_SWITCH = 0xFF;
-constexpr std::uint8_t BUFFER_NORMAL = 0xF0;
-constexpr std::uint8_t BUFFER_KERNEL = 0xFE;
-constexpr std::uint32_t MODE_SWITCH_SIZE = 256;
-constexpr char MODE_SWITCH_SIGNATURE[] = "HALVERN MRX-K910";
-constexpr std::size_t HEADER_VERSION = 144;
-constexpr std::size_t HEADER_HARDWARE = 176;
-constexpr std::size_t HEADER_KIND = 272;
 constexpr std::uint32_t NO_LIMIT = std::numeric_limits<std::uint32_t>::max();
 
 void Check(DriveAnswer& answer, const SenseTriple& sense) {
@@ -86,7 +71,8 @@ void SimulatedDrive::Stage::Put(std::uint32_t offset, const std::uint8_t* data,
 void SimulatedDrive::ImageRecord::Take(const Stage& stage) {
     image.size = stage.writtenCount;
     image.crc32 = static_cast<std::uint32_t>(::crc32(0L, stage.bytes.data(), stage.bytes.size()));
-    image.header.assign(reinterpret_cast<const char*>(stage.bytes.data()), STORED_HEADER_SIZE);
+    image.header.assign(reinterpret_cast<const char*>(stage.bytes.data()),
+                        protocol::FIRMWARE_HEADER_SIZE);
     present = true;
 }
 
@@ -130,7 +116,7 @@ SimulatedDrive::SimulatedDrive(const DriveProfile& profile, DriveClock clock)
       unitAttention_(profile.unitAttention) {}
 
 std::string SimulatedDrive::ReportedRevision() const {
-    return kernelMode_ ? "0000" : revision_;
+    return kernelMode_ ? protocol::REVISION_KERNEL_ONLY : revision_;
 }
 
 std::string SimulatedDrive::TakeStateError() {
@@ -244,12 +230,15 @@ const char* SimulatedDrive::Inquiry(const CdbFields& fields, const DriveCommand&
     data[3] = 0x02;  // response data format
     data[4] =
         static_cast<std::uint8_t>(profile_.inquiryLength > 5 ? profile_.inquiryLength - 5 : 0);
-    std::memcpy(data + 8, profile_.vendor.data(), 8);
-    std::memcpy(data + 16, profile_.product.data(), 16);
-    std::memcpy(data + 32, ReportedRevision().data(), 4);
+    std::memcpy(data + protocol::INQUIRY_VENDOR_OFFSET, profile_.vendor.data(),
+                protocol::INQUIRY_VENDOR_SIZE);
+    std::memcpy(data + protocol::INQUIRY_PRODUCT_OFFSET, profile_.product.data(),
+                protocol::INQUIRY_PRODUCT_SIZE);
+    std::memcpy(data + protocol::INQUIRY_REVISION_OFFSET, ReportedRevision().data(),
+                protocol::INQUIRY_REVISION_SIZE);
     // Vendor-specific bytes: the drive's build date, then blanks up to byte 55.
-    std::memcpy(data + 36, "20041103", 8);
-    std::memset(data + 44, ' ', 12);
+    std::memcpy(data + protocol::INQUIRY_TEXT_END, "20041103", 8);
+    std::memset(data + protocol::INQUIRY_TEXT_END + 8, ' ', 12);
     SendIn(command, data, profile_.inquiryLength, fields.length, limit, answer);
     return "";
 }
@@ -270,23 +259,27 @@ const char* SimulatedDrive::TestUnitReady(DriveAnswer& answer) {
 
 const char* SimulatedDrive::ReadBuffer(const CdbFields& fields, const DriveCommand& command,
                                        std::uint32_t limit, DriveAnswer& answer) {
-    if (fields.mode == MODE_DATA && fields.buffer == BUFFER_INFO && fields.offset == 0) {
-        std::uint8_t block[INFO_BLOCK_SIZE] = {};
-        block[1] = INFO_BLOCK_SIZE - 2;  // bytes that follow
-        block[2] = 0x01;                 // block layout version
+    if (fields.mode == protocol::MODE_DATA && fields.buffer == protocol::BUFFER_DRIVE_INFO &&
+        fields.offset == 0) {
+        std::uint8_t block[protocol::DRIVE_INFO_SIZE] = {};
+        block[1] = protocol::DRIVE_INFO_SIZE - 2;  // bytes that follow
+        block[2] = 0x01;                           // block layout version
         std::memcpy(block + 4, "MRX-270 INFO", 12);
-        std::memcpy(block + 16, profile_.hardwareVersion.data(), 8);
-        std::memcpy(block + 24, profile_.primaryVendor.data(), 8);
-        std::memcpy(block + 32, profile_.secondaryVendor.data(), 8);
+        std::memcpy(block + protocol::INFO_HARDWARE_VERSION_OFFSET, profile_.hardwareVersion.data(),
+                    protocol::HARDWARE_VERSION_SIZE);
+        std::memcpy(block + protocol::INFO_PRIMARY_VENDOR_OFFSET, profile_.primaryVendor.data(),
+                    protocol::VENDOR_FIELD_SIZE);
+        std::memcpy(block + protocol::INFO_SECONDARY_VENDOR_OFFSET, profile_.secondaryVendor.data(),
+                    protocol::VENDOR_FIELD_SIZE);
         std::memcpy(block + 40, "SN000001", 8);
         SendIn(command, block, profile_.infoLength, fields.length, limit, answer);
         return "";
     }
-    if (fields.mode == MODE_DATA && fields.buffer == BUFFER_KERNEL_STATE &&
-        fields.offset == KERNEL_STATE_OFFSET) {
-        std::uint8_t block[KERNEL_STATE_SIZE] = {};
+    if (fields.mode == protocol::MODE_DATA && fields.buffer == protocol::BUFFER_KERNEL_STATE &&
+        fields.offset == protocol::KERNEL_STATE_OFFSET) {
+        std::uint8_t block[protocol::KERNEL_STATE_SIZE] = {};
         block[0] = kernelState_;
-        SendIn(command, block, KERNEL_STATE_SIZE, fields.length, limit, answer);
+        SendIn(command, block, protocol::KERNEL_STATE_SIZE, fields.length, limit, answer);
         return "";
     }
     Check(answer, SENSE_INVALID_FIELD_IN_CDB);
@@ -296,20 +289,22 @@ const char* SimulatedDrive::ReadBuffer(const CdbFields& fields, const DriveComma
 const char* SimulatedDrive::WriteBuffer(const CdbFields& fields, const DriveCommand& command,
                                         std::uint32_t limit, std::uint64_t now,
                                         DriveAnswer& answer) {
-    if (fields.mode == MODE_DOWNLOAD && fields.buffer == BUFFER_MODE_SWITCH) {
+    if (fields.mode == protocol::MODE_MICROCODE && fields.buffer == protocol::BUFFER_MODE_SWITCH) {
         const std::uint32_t received = ReceiveOut(command, fields.length, limit);
-        const std::size_t signature = sizeof MODE_SWITCH_SIGNATURE - 1;
-        if (fields.offset != 0 || fields.length != MODE_SWITCH_SIZE || received < signature ||
-            std::memcmp(command.data, MODE_SWITCH_SIGNATURE, signature) != 0) {
+        if (fields.offset != 0 || fields.length != protocol::MODE_SWITCH_SIZE ||
+            received < protocol::MODE_SWITCH_SIGNATURE_SIZE ||
+            std::memcmp(command.data, protocol::MODE_SWITCH_SIGNATURE,
+                        protocol::MODE_SWITCH_SIGNATURE_SIZE) != 0) {
             Check(answer, SENSE_INVALID_FIELD_IN_CDB);
             return "mode switch refused";
         }
         answer.transferred = received;
         return ModeSwitch(now, answer);
     }
-    if (fields.mode == MODE_DOWNLOAD_OFFSETS &&
-        (fields.buffer == BUFFER_NORMAL || fields.buffer == BUFFER_KERNEL)) {
-        Stage& stage = fields.buffer == BUFFER_NORMAL ? normal_ : kernel_;
+    if (fields.mode == protocol::MODE_MICROCODE_OFFSETS &&
+        (fields.buffer == protocol::BUFFER_NORMAL_IMAGE ||
+         fields.buffer == protocol::BUFFER_KERNEL_IMAGE)) {
+        Stage& stage = fields.buffer == protocol::BUFFER_NORMAL_IMAGE ? normal_ : kernel_;
         if (std::uint64_t{fields.offset} + fields.length > stage.bytes.size()) {
             Check(answer, SENSE_INVALID_FIELD_IN_CDB);
             return "piece outside the image";
@@ -339,27 +334,30 @@ const char* SimulatedDrive::ModeSwitch(std::uint64_t now, DriveAnswer& answer) {
 }
 
 bool SimulatedDrive::HardwareMatches(const Stage& stage) const {
-    return std::memcmp(stage.bytes.data() + HEADER_HARDWARE, profile_.hardwareVersion.data(), 8) ==
-           0;
+    return std::memcmp(stage.bytes.data() + protocol::HEADER_HARDWARE_VERSION_OFFSET,
+                       profile_.hardwareVersion.data(), protocol::HARDWARE_VERSION_SIZE) == 0;
 }
 
 const char* SimulatedDrive::Commit(std::uint64_t now, DriveAnswer& answer) {
     lastNormal_.Take(normal_);
-    const bool runs = normal_.Complete() && normal_.bytes[HEADER_KIND] == 'N' &&
-                      HardwareMatches(normal_) && !profile_.commitFails;
+    const bool runs =
+        normal_.Complete() &&
+        normal_.bytes[protocol::HEADER_IMAGE_KIND_OFFSET] == protocol::IMAGE_KIND_NORMAL &&
+        HardwareMatches(normal_) && !profile_.commitFails;
     const char* note = "commit failed: kernel only";
     if (runs) {
         // A firmware that names itself otherwise than its file's header is a revision of its own.
         revision_ = profile_.committedRevision.empty()
-                        ? std::string(normal_.bytes.begin() + HEADER_VERSION,
-                                      normal_.bytes.begin() + HEADER_VERSION + 4)
+                        ? std::string(normal_.bytes.begin() + protocol::HEADER_VERSION_OFFSET,
+                                      normal_.bytes.begin() + protocol::HEADER_VERSION_OFFSET +
+                                          protocol::HEADER_VERSION_SIZE)
                         : profile_.committedRevision;
         kernelMode_ = false;
         unitAttention_ = profile_.unitAttention;
         note = "commit: new firmware";
     } else {
         kernelMode_ = true;
-        kernelState_ = KERNEL_STATE_NEEDS_KERNEL;
+        kernelState_ = protocol::KERNEL_STATE_NEEDS_KERNEL;
     }
     Restart(now);
     Persist(answer);
@@ -368,9 +366,11 @@ const char* SimulatedDrive::Commit(std::uint64_t now, DriveAnswer& answer) {
 
 const char* SimulatedDrive::RestartKernel(std::uint64_t now, DriveAnswer& answer) {
     lastKernel_.Take(kernel_);
-    const bool valid = kernel_.bytes[HEADER_KIND] == 'K' && HardwareMatches(kernel_);
+    const bool valid =
+        kernel_.bytes[protocol::HEADER_IMAGE_KIND_OFFSET] == protocol::IMAGE_KIND_KERNEL &&
+        HardwareMatches(kernel_);
     kernelMode_ = true;
-    kernelState_ = valid ? 0 : KERNEL_STATE_NEEDS_KERNEL;
+    kernelState_ = valid ? 0 : protocol::KERNEL_STATE_NEEDS_KERNEL;
     Restart(now);
     Persist(answer);
     return valid ? "kernel restart" : "kernel restart: kernel image refused";

@@ -35,12 +35,9 @@
 #include "simdrive/drive_state_file.h"
 #include "simdrive/fault_injector.h"
 #include "simdrive/sense_data.h"
+#include "transport/drive_protocol.h"
 
 namespace simdrive {
-
-constexpr std::uint32_t NORMAL_STAGE_SIZE = 1048576;
-constexpr std::uint32_t KERNEL_STAGE_SIZE = 65536;
-constexpr std::uint8_t KERNEL_STATE_NEEDS_KERNEL = 0xBC;
 
 struct DriveCommand {
     const std::uint8_t* cdb = nullptr;
@@ -100,7 +97,7 @@ class SimulatedDrive {
     struct ImageRecord {
         StoredImage image;
         bool present = false;
-        ImageRecord() { image.header.reserve(STORED_HEADER_SIZE); }
+        ImageRecord() { image.header.reserve(protocol::FIRMWARE_HEADER_SIZE); }
         void Take(const Stage& stage);
         void Set(const std::optional<StoredImage>& stored);
         std::optional<StoredImage> Get() const;
@@ -134,8 +131,8 @@ class SimulatedDrive {
     std::uint64_t silentUntil_ = 0;
     std::uint32_t restarts_ = 0;
     std::uint64_t lastRestart_ = 0;
-    Stage normal_{NORMAL_STAGE_SIZE};
-    Stage kernel_{KERNEL_STAGE_SIZE};
+    Stage normal_{protocol::NORMAL_IMAGE_SIZE};
+    Stage kernel_{protocol::KERNEL_IMAGE_SIZE};
     ImageRecord lastNormal_;
     ImageRecord lastKernel_;
     std::string stateError_;
