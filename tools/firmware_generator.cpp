@@ -5,16 +5,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
-#include "firmware/firmware_layout.h"
 #include "firmware/firmware_naming.h"
+#include "transport/drive_protocol.h"
 
 namespace tools {
 namespace {
 
 std::string PadWithBlanks(const std::string& text) {
     std::string padded = text;
-    padded.resize(VENDOR_FIELD_SIZE, ' ');
+    padded.resize(protocol::VENDOR_FIELD_SIZE, ' ');
     return padded;
 }
 
@@ -49,10 +51,10 @@ void PutField(std::vector<std::uint8_t>& image, std::size_t offset, const std::s
 
 std::string CheckFirmwareFileFields(const FirmwareFileFields& fields) {
     for (const std::string& fault :
-         {CheckLength("version", fields.version, HEADER_VERSION_SIZE, false),
-          CheckLength("hardware", fields.hardwareVersion, HARDWARE_VERSION_SIZE, false),
-          CheckLength("primary", fields.primaryVendor, VENDOR_FIELD_SIZE, true),
-          CheckLength("secondary", fields.secondaryVendor, VENDOR_FIELD_SIZE, true)}) {
+         {CheckLength("version", fields.version, protocol::HEADER_VERSION_SIZE, false),
+          CheckLength("hardware", fields.hardwareVersion, protocol::HARDWARE_VERSION_SIZE, false),
+          CheckLength("primary", fields.primaryVendor, protocol::VENDOR_FIELD_SIZE, true),
+          CheckLength("secondary", fields.secondaryVendor, protocol::VENDOR_FIELD_SIZE, true)}) {
         if (!fault.empty()) {
             return fault;
         }
@@ -61,22 +63,24 @@ std::string CheckFirmwareFileFields(const FirmwareFileFields& fields) {
 }
 
 std::vector<std::uint8_t> MakeFirmwareImage(const FirmwareFileFields& fields) {
-    const std::size_t imageSize = static_cast<unsigned char>(fields.kind) == IMAGE_KIND_KERNEL
-                                      ? KERNEL_IMAGE_SIZE
-                                      : NORMAL_IMAGE_SIZE;
+    const std::size_t imageSize =
+        static_cast<unsigned char>(fields.kind) == protocol::IMAGE_KIND_KERNEL
+            ? protocol::KERNEL_IMAGE_SIZE
+            : protocol::NORMAL_IMAGE_SIZE;
     std::vector<std::uint8_t> image(std::max(imageSize, fields.size.value_or(imageSize)), 0);
     std::uint32_t state = BodyHash(fields);
-    for (std::size_t i = FIRMWARE_HEADER_SIZE; i < image.size(); ++i) {
+    for (std::size_t i = protocol::FIRMWARE_HEADER_SIZE; i < image.size(); ++i) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         image[i] = static_cast<std::uint8_t>(state);
     }
-    PutField(image, HEADER_VERSION_OFFSET, fields.version);
-    PutField(image, HEADER_HARDWARE_VERSION_OFFSET, fields.hardwareVersion);
-    PutField(image, HEADER_PRIMARY_VENDOR_OFFSET, PadWithBlanks(fields.primaryVendor));
-    PutField(image, HEADER_SECONDARY_VENDOR_OFFSET, PadWithBlanks(fields.secondaryVendor));
-    image[HEADER_IMAGE_KIND_OFFSET] = static_cast<std::uint8_t>(fields.kind);
+    PutField(image, protocol::HEADER_VERSION_OFFSET, fields.version);
+    PutField(image, protocol::HEADER_HARDWARE_VERSION_OFFSET, fields.hardwareVersion);
+    PutField(image, protocol::HEADER_PRIMARY_VENDOR_OFFSET, PadWithBlanks(fields.primaryVendor));
+    PutField(image, protocol::HEADER_SECONDARY_VENDOR_OFFSET,
+             PadWithBlanks(fields.secondaryVendor));
+    image[protocol::HEADER_IMAGE_KIND_OFFSET] = static_cast<std::uint8_t>(fields.kind);
     image.resize(fields.size.value_or(imageSize));
     return image;
 }
@@ -89,12 +93,20 @@ std::string NormalFirmwareFileName(const std::string& version) {
     if (!digits) {
         return {};
     }
-    return std::string("Q47AB1CD.") + version[0] + version[2] + version[3];
+    // The pattern's wildcards in turn: "Q47??1*.*" gives "Q47AB1CD.130".
+    const std::string fillers[] = {"A", "B", "CD", {version[0], version[2], version[3]}};
+    std::size_t next = 0;
+    std::string name;
+    for (char c : std::string_view(protocol::NORMAL_FILE_PATTERN)) {
+        const bool wildcard = (c == '?' || c == '*') && next < std::size(fillers);
+        name += wildcard ? fillers[next++] : std::string(1, c);
+    }
+    return name;
 }
 
 std::string DefaultFirmwareFileName(const FirmwareFileFields& fields) {
     const std::string normal = NormalFirmwareFileName(fields.version);
-    if (static_cast<unsigned char>(fields.kind) == IMAGE_KIND_KERNEL) {
+    if (static_cast<unsigned char>(fields.kind) == protocol::IMAGE_KIND_KERNEL) {
         return MakeKernelFilePath(normal);
     }
     return normal;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "transport/drive_protocol.h"
+
 namespace tools {
 
 struct FirmwareFileFields {
     std::string version = "1.30";              // 4 bytes
-    char kind = 'N';                           // 'N' normal, 'K' kernel (any byte is written)
+    char kind = protocol::IMAGE_KIND_NORMAL;   // 'N' normal, 'K' kernel (any byte is written)
     std::string hardwareVersion = "MRX270HW";  // 8 bytes
     std::string primaryVendor = "Halvern ";    // up to 8 bytes, padded with blanks
     std::string secondaryVendor = "        ";  // up to 8 bytes, padded with blanks

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "firmware/firmware_layout.h"
 #include "simdrive/drive_profile.h"
 #include "simdrive/simulated_drive.h"
+#include "transport/drive_protocol.h"
 
 namespace tools {
 namespace {
@@ -32,9 +32,11 @@ std::string DescribeImage(const std::optional<simdrive::StoredImage>& image) {
     char line[64];
     std::snprintf(line, sizeof line, "%u bytes written, crc32 %08x", image->size, image->crc32);
     std::string text = line;
-    if (image->header.size() >= HEADER_VERSION_OFFSET + HEADER_VERSION_SIZE) {
+    if (image->header.size() >= protocol::HEADER_VERSION_OFFSET + protocol::HEADER_VERSION_SIZE) {
         text += ", header version '" +
-                Shown(image->header.substr(HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE)) + "'";
+                Shown(image->header.substr(protocol::HEADER_VERSION_OFFSET,
+                                           protocol::HEADER_VERSION_SIZE)) +
+                "'";
     }
     return text;
 }
