@@ -4,7 +4,7 @@
 
 #include "platform/headless/script_words.h"
 #include "platform/threads.h"
-#include "transport/drive_discovery.h"
+#include "ui/transport_objects.h"
 
 using platform::headless::Action;
 using platform::headless::ActionSource;
@@ -27,9 +27,11 @@ Action Word(const std::string& word, platform::UINT number = 0, std::string text
 // The drives the dialog listed, from its table of entries (letter, ':', ' ', identity).
 std::vector<ListedDrive> ListedDrives() {
     std::vector<ListedDrive> drives;
-    for (int position = 0; position < DRIVE_LIST_ENTRIES && g_DriveList[position][0] != 0;
+    for (int position = 0; position < static_cast<int>(protocol::DRIVE_LIST_ENTRIES) &&
+                           g_DriveList[static_cast<std::size_t>(position)][0] != 0;
          ++position) {
-        drives.push_back({position, static_cast<char>(g_DriveList[position][0])});
+        drives.push_back(
+            {position, static_cast<char>(g_DriveList[static_cast<std::size_t>(position)][0])});
     }
     return drives;
 }

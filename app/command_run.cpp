@@ -25,9 +25,8 @@
 #include "platform/startup.h"
 #include "platform/window.h"
 #include "resources/resource_table.h"
-#include "transport/drive_discovery.h"
-#include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_app.h"
 #include "ui/updater_dlg.h"
 #include "update/update_outcome.h"
@@ -68,7 +67,7 @@ std::string EntryField(const unsigned char* entry, std::size_t offset, std::size
 
 // The drive's identity from its entry in the dialog's table.
 DriveReport ListedDriveReport(int position) {
-    const unsigned char* entry = g_DriveList[position];
+    const unsigned char* entry = g_DriveList[static_cast<std::size_t>(position)].data();
     DriveReport drive;
     drive.letter = static_cast<char>(entry[0]);
     drive.path = platform::devices::MappedSource(drive.letter);
@@ -381,16 +380,17 @@ class SubcommandRun {
     void List() {
         const bool buffers = AllocTransferBuffers() == 0;
         g_nOemCodePage = platform::GetOEMCP();
-        ListSupportedDrives();
-        for (int position = 0; position < DRIVE_LIST_ENTRIES && g_DriveList[position][0] != 0;
+        ListSupportedDrives(g_DriveList);
+        for (int position = 0; position < static_cast<int>(protocol::DRIVE_LIST_ENTRIES) &&
+                               g_DriveList[static_cast<std::size_t>(position)][0] != 0;
              ++position) {
             DriveReport drive = ListedDriveReport(position);
             std::string edition;
-            if (buffers && OpenDrive(drive.letter) == 1) {
+            if (buffers && TheDrive().OpenDrive(drive.letter) == 1) {
                 if (ReadDriveEdition(edition)) {
                     drive.edition = Trimmed(edition);
                 }
-                CloseDrive();
+                TheDrive().CloseDrive();
             }
             drive.status = EXIT_DONE;
             drive.result = "listed";

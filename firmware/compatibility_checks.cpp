@@ -5,9 +5,8 @@
 
 #include "firmware/firmware_layout.h"
 #include "platform/files.h"
-#include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
-#include "transport/transfer_buffers.h"
+#include "ui/transport_objects.h"
 
 namespace {
 
@@ -15,10 +14,11 @@ constexpr int DRIVE_INFO_BUFFER_ID = 0xF1;
 constexpr int READ_BUFFER_MODE_DATA = 2;
 constexpr unsigned char BLANK = 0x20;
 
-// Reads the drive's information block into g_pTransferBuf (whatever the command's result), then
+// Reads the drive's information block into TransferBuf() (whatever the command's result), then
 // the file's header. False when the file cannot be opened; the drive has been asked all the same.
 bool ReadDriveInfoAndHeader(const char* filePath, FirmwareHeader& header) {
-    ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE, g_pTransferBuf);
+    TheDrive().ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE,
+                          TransferBuf());
 
     const platform::HANDLE file =
         platform::CreateFileA(filePath, platform::GENERIC_READ, 0, nullptr, platform::OPEN_EXISTING,
@@ -38,7 +38,7 @@ bool ReadDriveInfoAndHeader(const char* filePath, FirmwareHeader& header) {
 // reads as zero bytes, like a drive that returns no data.
 const unsigned char* DriveInfo() {
     static const DriveInfoBlock noData{};
-    return g_pTransferBuf != nullptr ? g_pTransferBuf : noData.bytes;
+    return TransferBuf() != nullptr ? TransferBuf() : noData.bytes;
 }
 
 // Compares a vendor field of the file with the drive's. A difference counts only when the drive's
@@ -96,15 +96,15 @@ int CheckSecondaryVendor(const char* filePath) {
 }
 
 bool ReadDriveEdition(std::string& edition) {
-    if (g_pTransferBuf == nullptr) {
+    if (TransferBuf() == nullptr) {
         return false;
     }
     // A drive tells of its last reset once, to the first command after it (INQUIRY excepted): a
     // second read is then answered.
     int result = CMD_RESULT_GOOD;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        result = ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE,
-                            g_pTransferBuf);
+        result = TheDrive().ReadBuffer(DRIVE_INFO_BUFFER_ID, READ_BUFFER_MODE_DATA, 0,
+                                       DRIVE_INFO_SIZE, TransferBuf());
         if (result == CMD_RESULT_GOOD) {
             break;
         }
@@ -112,7 +112,7 @@ bool ReadDriveEdition(std::string& edition) {
     if (result != CMD_RESULT_GOOD) {
         return false;
     }
-    const char* field = reinterpret_cast<const char*>(g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+    const char* field = reinterpret_cast<const char*>(TransferBuf() + INFO_PRIMARY_VENDOR_OFFSET);
     edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
     return true;
 }

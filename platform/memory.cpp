@@ -173,6 +173,14 @@ void RegisterFixedBuffer(void* address, std::size_t size) {
     AddBuffer(key, size, false);
 }
 
+void UnregisterFixedBuffer(void* address) {
+    std::lock_guard lock(g_mutex);
+    auto buffer = g_buffers.find(reinterpret_cast<std::uintptr_t>(address));
+    if (buffer != g_buffers.end() && !buffer->second.allocated) {
+        Forget(buffer);
+    }
+}
+
 DWORD BufferReference(const void* address) {
     std::lock_guard lock(g_mutex);
     auto key = reinterpret_cast<std::uintptr_t>(address);

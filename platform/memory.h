@@ -24,6 +24,10 @@ HGLOBAL GlobalFree(HGLOBAL hMem);
 // Makes buffers that the layer did not allocate (such as the INQUIRY data) known to it, so that
 // references to them resolve. The buffer must outlive every request that names it.
 void RegisterFixedBuffer(void* address, std::size_t size);
+// Forgets the buffer that RegisterFixedBuffer made known at address, before its memory goes: its
+// references no longer resolve and the range may be handed out again. Allocated buffers and
+// unknown addresses are left alone.
+void UnregisterFixedBuffer(void* address);
 
 // The reference of an address inside an allocated or registered buffer; 0 for any other address.
 DWORD BufferReference(const void* address);

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "transport/drive_discovery.h"
-
 namespace {
 
 // The page size of the systems the adapter's page count is given for.
@@ -16,8 +14,8 @@ void AddLimit(std::string& limits, const std::string& limit) {
 
 }  // namespace
 
-std::string AdapterLimitsAgainst(const void* buffer, std::size_t length) {
-    const platform::IO_SCSI_CAPABILITIES& limits = g_ScsiCapabilities;
+std::string AdapterLimitsAgainst(const platform::IO_SCSI_CAPABILITIES& limits, const void* buffer,
+                                 std::size_t length) {
     const auto address = reinterpret_cast<std::uintptr_t>(buffer);
     const std::uintptr_t pages = (address % PAGE_SIZE + length + PAGE_SIZE - 1) / PAGE_SIZE;
     std::string found;

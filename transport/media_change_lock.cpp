@@ -3,32 +3,32 @@
 #include "platform/device.h"
 #include "transport/drive_path.h"
 
-platform::HANDLE g_hNotifyDrive = nullptr;
-
 namespace {
 
-platform::BOOL SendMediaChangeControl(platform::BOOLEAN preventNotification) {
+platform::BOOL SendMediaChangeControl(platform::HANDLE notifyDrive,
+                                      platform::BOOLEAN preventNotification) {
     platform::PREVENT_MEDIA_REMOVAL control{preventNotification};
     platform::DWORD bytesReturned = 0;
-    return platform::DeviceIoControl(g_hNotifyDrive, platform::IOCTL_STORAGE_MCN_CONTROL, &control,
+    return platform::DeviceIoControl(notifyDrive, platform::IOCTL_STORAGE_MCN_CONTROL, &control,
                                      sizeof control, nullptr, 0, &bytesReturned, nullptr);
 }
 
 }  // namespace
 
-int DisableMediaChangeNotify(char driveLetter) {
+int MediaChangeLock::DisableMediaChangeNotify(char driveLetter) {
     const DrivePath path = MakeDrivePath(driveLetter);
-    // A handle from an earlier update stays open: each lock takes a handle of its own.
-    g_hNotifyDrive = platform::CreateFileA(path.c_str(), 0,
+    // A handle from an earlier update stays open: each lock takes a handle of its own. Nothing
+    // closes them yet, not even the destructor: the device traces of a run record every close.
+    m_hNotifyDrive = platform::CreateFileA(path.c_str(), 0,
                                            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
                                            nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (g_hNotifyDrive == platform::INVALID_HANDLE_VALUE) {
+    if (m_hNotifyDrive == platform::INVALID_HANDLE_VALUE) {
         return 0;
     }
     // Any non-zero byte switches notification off; the letter's own code is what goes out.
-    return SendMediaChangeControl(static_cast<platform::BOOLEAN>(driveLetter));
+    return SendMediaChangeControl(m_hNotifyDrive, static_cast<platform::BOOLEAN>(driveLetter));
 }
 
-int RestoreMediaChangeNotify() {
-    return SendMediaChangeControl(0);
+int MediaChangeLock::RestoreMediaChangeNotify() {
+    return SendMediaChangeControl(m_hNotifyDrive, 0);
 }

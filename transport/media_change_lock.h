@@ -3,10 +3,16 @@
 
 #include "platform/types.h"
 
-extern platform::HANDLE g_hNotifyDrive;
+class MediaChangeLock {
+  public:
+    // Opens a new notification handle on the letter (an earlier one stays open) and switches
+    // notification off; non-zero on success, 0 on failure.
+    int DisableMediaChangeNotify(char driveLetter);
+    // Switches notification on again through the last handle, which stays open; non-zero on
+    // success.
+    int RestoreMediaChangeNotify();
+    platform::HANDLE hNotifyDrive() const { return m_hNotifyDrive; }
 
-// Opens a new g_hNotifyDrive on the letter (an earlier one stays open) and switches notification
-// off; non-zero on success, 0 on failure.
-int DisableMediaChangeNotify(char driveLetter);
-// Switches notification on again through g_hNotifyDrive, which stays open; non-zero on success.
-int RestoreMediaChangeNotify();
+  private:
+    platform::HANDLE m_hNotifyDrive = nullptr;
+};

@@ -1,7 +1,6 @@
 #pragma once
-// The one global pass-through request block and the four drive commands sent through it.
-// Commands go to g_hDrive; each returns g_nCmdResult (0 for success). Not thread-safe: one thread
-// issues commands at a time.
+// The pass-through request block and how each of the four drive commands fills it. Building only:
+// ScsiDrive (scsi_drive.h) owns a block, sends it and evaluates the answer.
 
 #include <cstddef>
 
@@ -19,23 +18,21 @@ static_assert(sizeof(PassThroughBlock) == 80);
 static_assert(offsetof(PassThroughBlock, Filler) == 44);
 static_assert(offsetof(PassThroughBlock, SenseBuffer) == 48);
 
-constexpr std::size_t INQUIRY_DATA_SIZE = 96;
+// Each clears the whole block, then addresses it to address and fills it for its command: a
+// 12-byte CDB, 18 sense bytes wanted at offset 48, the data named by its 32-bit reference
+// (platform::BufferReference).
 
-extern PassThroughBlock g_PassThroughBlock;
-extern unsigned char g_InquiryData[INQUIRY_DATA_SIZE];
-
-// INQUIRY for 96 bytes into g_InquiryData; bytes the drive does not return keep their old values.
-int Inquiry();
-// True when the last INQUIRY succeeded and its own answer reached byte `end` of g_InquiryData
-// (exclusive). Whatever an earlier INQUIRY left past its answer must decide nothing.
-bool InquiryAnswerReaches(std::size_t end);
-int TestUnitReady();
-// READ BUFFER / WRITE BUFFER: bufferId and mode use their low 8 bits, offset its low 24, the CDB
-// carries length's low 16 bits. A dataBuffer that the platform cannot resolve for length bytes
-// (null, unknown, too short) is not sent and not touched: the command fails with
-// CMD_RESULT_CHECK_CONDITION and no sense, as a failed call would.
-int ReadBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
-int WriteBuffer(int bufferId, int mode, unsigned int offset, unsigned int length, void* dataBuffer);
-// True when the last command's data phase moved fewer bytes than it asked for, by the count the
-// platform wrote back. A platform that keeps no count writes the whole length back: trusted.
-bool LastTransferFellShort();
+// INQUIRY for protocol::INQUIRY_DATA_SIZE bytes; 2 s.
+void BuildInquiry(PassThroughBlock& block, const platform::SCSI_ADDRESS& address,
+                  platform::DWORD dataReference);
+// TEST UNIT READY: data-in with nothing to move, the reference only named; 2 s.
+void BuildTestUnitReady(PassThroughBlock& block, const platform::SCSI_ADDRESS& address,
+                        platform::DWORD dataReference);
+// READ BUFFER (dataIn) or WRITE BUFFER: bufferId and mode use their low 8 bits, offset its low 24,
+// the CDB carries length's low 16 bits and the block the whole length; 5 s.
+void BuildReadBuffer(PassThroughBlock& block, const platform::SCSI_ADDRESS& address, int bufferId,
+                     int mode, unsigned int offset, unsigned int length,
+                     platform::DWORD dataReference);
+void BuildWriteBuffer(PassThroughBlock& block, const platform::SCSI_ADDRESS& address, int bufferId,
+                      int mode, unsigned int offset, unsigned int length,
+                      platform::DWORD dataReference);

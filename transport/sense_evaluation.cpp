@@ -2,11 +2,6 @@
 
 #include <cstdio>
 
-int g_nCmdResult = CMD_RESULT_GOOD;
-int g_nSenseClass = SENSE_CLASS_NONE;
-std::string g_strSenseCode;
-bool g_bCallFailedWithoutSense = false;
-
 namespace {
 
 constexpr int SENSE_BYTE_KEY = 2;
@@ -33,33 +28,34 @@ constexpr SenseRow SENSE_ROWS[] = {
     {0x06, 0x29, 0x00, SENSE_CLASS_RESET},
 };
 
-void ClassifyAndFormat() {
-    g_nSenseClass = ClassifySense();
-    FormatSenseCode();
+CommandEvaluation WithSense(int result, const PassThroughBlock& block) {
+    CommandEvaluation evaluation;
+    evaluation.result = result;
+    evaluation.senseClass = ClassifySense(block.SenseBuffer);
+    evaluation.senseRead = true;
+    return evaluation;
 }
 
 }  // namespace
 
-void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block) {
-    g_nSenseClass = SENSE_CLASS_NONE;
-    g_bCallFailedWithoutSense = false;
+CommandEvaluation EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block) {
     if (block.Spt.ScsiStatus != 0) {
-        ClassifyAndFormat();
-        g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
-    } else if (success) {
-        g_nCmdResult = CMD_RESULT_GOOD;
-    } else if (block.Spt.SenseInfoLength != 0) {
-        ClassifyAndFormat();
-        g_nCmdResult = CMD_RESULT_FAILED_WITH_SENSE;
-    } else {
-        block.Spt.ScsiStatus = STATUS_CHECK_CONDITION;
-        g_bCallFailedWithoutSense = true;
-        g_nCmdResult = CMD_RESULT_CHECK_CONDITION;
+        return WithSense(CMD_RESULT_CHECK_CONDITION, block);
     }
+    if (success) {
+        return CommandEvaluation{};
+    }
+    if (block.Spt.SenseInfoLength != 0) {
+        return WithSense(CMD_RESULT_FAILED_WITH_SENSE, block);
+    }
+    block.Spt.ScsiStatus = STATUS_CHECK_CONDITION;
+    CommandEvaluation evaluation;
+    evaluation.result = CMD_RESULT_CHECK_CONDITION;
+    evaluation.callFailedWithoutSense = true;
+    return evaluation;
 }
 
-int ClassifySense() {
-    const platform::UCHAR* sense = g_PassThroughBlock.SenseBuffer;
+int ClassifySense(const platform::UCHAR* sense) {
     for (const SenseRow& row : SENSE_ROWS) {
         if (sense[SENSE_BYTE_KEY] == row.keyByte && sense[SENSE_BYTE_ASC] == row.asc &&
             sense[SENSE_BYTE_ASCQ] == row.ascq) {
@@ -69,12 +65,11 @@ int ClassifySense() {
     return SENSE_CLASS_OTHER;
 }
 
-void FormatSenseCode() {
-    const platform::UCHAR* sense = g_PassThroughBlock.SenseBuffer;
+std::string FormatSenseCode(const platform::UCHAR* sense) {
     char text[16];
     const int length =
         std::snprintf(text, sizeof text, "%02x-%02x-%02x", sense[SENSE_BYTE_KEY] & 0x0F,
                       sense[SENSE_BYTE_ASC], sense[SENSE_BYTE_ASCQ]);
     // Eight characters stay within the string's own storage: no allocation per command.
-    g_strSenseCode.assign(text, static_cast<std::size_t>(length));
+    return std::string(text, static_cast<std::size_t>(length));
 }

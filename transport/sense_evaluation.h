@@ -1,8 +1,10 @@
 #pragma once
-// Turns the outcome of a pass-through call into a result code, a sense class and a sense text.
+// What the outcome of a pass-through call means: a result code, a sense class and a sense text.
+// Pure functions over the block and its sense bytes; ScsiDrive keeps what they return.
 
 #include <string>
 
+#include "platform/types.h"
 #include "transport/pass_through.h"
 
 constexpr int CMD_RESULT_GOOD = 0;
@@ -19,13 +21,20 @@ constexpr int SENSE_CLASS_MEDIUM_CHANGED = 8;
 constexpr int SENSE_CLASS_INIT_REQUIRED = 9;
 constexpr int SENSE_CLASS_SELF_CONFIG_FAILED = 10;
 
-extern int g_nCmdResult;
-extern int g_nSenseClass;
-extern std::string g_strSenseCode;
-// Set when the last command's call failed with neither status nor sense: g_strSenseCode then
-// still holds an earlier command's text and says nothing about this one.
-extern bool g_bCallFailedWithoutSense;
+struct CommandEvaluation {
+    int result = CMD_RESULT_GOOD;
+    int senseClass = SENSE_CLASS_NONE;
+    // The sense bytes were classified: the sense text is to be formatted anew from them. Otherwise
+    // the earlier command's text stays.
+    bool senseRead = false;
+    // The call failed with neither status nor sense.
+    bool callFailedWithoutSense = false;
+};
 
-void EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block);
-int ClassifySense();
-void FormatSenseCode();
+// Evaluates block as the call that returned success left it. A call that failed without status
+// or sense gets status CHECK CONDITION written into block.Spt.ScsiStatus.
+CommandEvaluation EvaluateCommandResult(platform::BOOL success, PassThroughBlock& block);
+// The class of fixed-format sense bytes (at least 14): key byte 2 as a whole, ASC, ASCQ.
+int ClassifySense(const platform::UCHAR* sense);
+// "%02x-%02x-%02x" of the sense key, ASC and ASCQ: eight characters, held without allocating.
+std::string FormatSenseCode(const platform::UCHAR* sense);

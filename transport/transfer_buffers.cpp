@@ -1,54 +1,29 @@
 #include "transport/transfer_buffers.h"
 
-#include <array>
-
 #include "platform/memory.h"
-#include "transport/drive_discovery.h"
 
-unsigned char* g_pTransferBuf = nullptr;
+TransferBuffers::~TransferBuffers() {
+    FreeTransferBuffers();
+}
 
-namespace {
-
-struct LockedBuffer {
-    platform::HGLOBAL handle = nullptr;
-    void* address = nullptr;
-};
-
-// The transfer buffer first; the other two are kept with it and used by nothing else.
-std::array<LockedBuffer, 3> g_Buffers;
-constexpr std::array<std::size_t, 3> BUFFER_SIZES = {TRANSFER_BUFFER_SIZE, SECOND_BUFFER_SIZE,
-                                                     THIRD_BUFFER_SIZE};
-
-}  // namespace
-
-int AllocTransferBuffers() {
-    g_ScsiAddress.PathId = 0;
-    g_ScsiAddress.TargetId = 0;
-    g_ScsiAddress.Lun = 0;
-    for (std::size_t i = 0; i < g_Buffers.size(); ++i) {
-        LockedBuffer& buffer = g_Buffers[i];
-        buffer.handle = platform::GlobalAlloc(platform::GMEM_ZEROINIT, BUFFER_SIZES[i]);
-        if (buffer.handle == nullptr) {
-            return -1;
-        }
-        buffer.address = platform::GlobalLock(buffer.handle);
-        if (i == 0) {
-            g_pTransferBuf = static_cast<unsigned char*>(buffer.address);
-        }
+int TransferBuffers::AllocTransferBuffers() {
+    // A second allocation replaces the first instead of losing it.
+    FreeTransferBuffers();
+    m_hBuffer = platform::GlobalAlloc(platform::GMEM_ZEROINIT, TRANSFER_BUFFER_SIZE);
+    if (m_hBuffer == nullptr) {
+        return -1;
     }
+    m_pTransferBuf = static_cast<unsigned char*>(platform::GlobalLock(m_hBuffer));
     return 0;
 }
 
-int FreeTransferBuffers() {
-    for (auto buffer = g_Buffers.rbegin(); buffer != g_Buffers.rend(); ++buffer) {
-        if (buffer->handle != nullptr) {
-            platform::GlobalUnlock(buffer->handle);
-            platform::GlobalFree(buffer->handle);
-        }
-        // Forgotten once freed, so that a later command fails cleanly instead of using freed
-        // memory.
-        *buffer = LockedBuffer{};
+int TransferBuffers::FreeTransferBuffers() {
+    if (m_hBuffer != nullptr) {
+        platform::GlobalUnlock(m_hBuffer);
+        platform::GlobalFree(m_hBuffer);
     }
-    g_pTransferBuf = nullptr;
+    // Forgotten once freed, so that a later command fails cleanly instead of using freed memory.
+    m_hBuffer = nullptr;
+    m_pTransferBuf = nullptr;
     return 0;
 }

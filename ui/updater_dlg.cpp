@@ -2,15 +2,34 @@
 
 #include "platform/locale.h"
 #include "resources/resource_ids.h"
-#include "transport/drive_discovery.h"
-#include "transport/transfer_buffers.h"
 #include "ui/about_dlg.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "update/update_state.h"
 
 using namespace platform;
 
 CUpdaterDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+// Shows the drives that discovery found: item i is entry i (inserted at its position, so that the
+// sorted list keeps that order), the first selected, its revision on the drive-version label.
+void ShowDriveList(CComboBox& list, CStatic& label, int count) {
+    list.SendMessage(CB_RESETCONTENT, 0, 0);
+    for (int position = 0; position < count; ++position) {
+        list.SendMessage(
+            CB_INSERTSTRING, static_cast<WPARAM>(position),
+            reinterpret_cast<LPARAM>(g_DriveList[static_cast<std::size_t>(position)].data()));
+    }
+    if (count >= 1) {
+        list.SendMessage(CB_SETCURSEL, 0, 0);
+        label.SetWindowText(
+            reinterpret_cast<const char*>(g_DriveList[0].data() + protocol::ENTRY_REVISION_OFFSET));
+    }
+}
+
+}  // namespace
 
 CUpdaterDlg::CUpdaterDlg() : CDialog(IDD_UPDATER_DIALOG), m_hIcon(LoadIconA(IDR_MAINFRAME)) {}
 
@@ -67,7 +86,7 @@ BOOL CUpdaterDlg::OnInitDialog() {
         return TRUE;
     }
 
-    ListSupportedDrives();
+    ShowDriveList(m_cmbDrive, m_lblDriveVersion, ListSupportedDrives(g_DriveList));
     FindFirmwareFile();
     ShowAttention();
     return TRUE;
@@ -137,13 +156,14 @@ void CUpdaterDlg::OnSelChangeDrive() {
     if (position == CB_ERR) {
         return;
     }
-    char item[DRIVE_LIST_ENTRY_SIZE] = {};
+    char item[protocol::DRIVE_LIST_ENTRY_SIZE] = {};
     const LRESULT length = m_cmbDrive.SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(position));
     if (length == CB_ERR || length >= static_cast<LRESULT>(sizeof item)) {
         return;
     }
     m_cmbDrive.SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(position),
                            reinterpret_cast<LPARAM>(item));
-    m_lblDriveVersion.SetWindowText(
-        length > DRIVE_ENTRY_REVISION_OFFSET ? item + DRIVE_ENTRY_REVISION_OFFSET : "");
+    m_lblDriveVersion.SetWindowText(length > static_cast<LRESULT>(protocol::ENTRY_REVISION_OFFSET)
+                                        ? item + protocol::ENTRY_REVISION_OFFSET
+                                        : "");
 }

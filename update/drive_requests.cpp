@@ -2,9 +2,8 @@
 
 #include "firmware/firmware_layout.h"
 #include "resources/resource_ids.h"
-#include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
-#include "transport/transfer_buffers.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_dlg.h"
 #include "update/update_outcome.h"
 #include "update/update_state.h"
@@ -28,26 +27,27 @@ constexpr char MODE_SWITCH_SIGNATURE[] = "HALVERN MRX-K910";
 }  // namespace
 
 int ReadKernelState() {
-    if (ReadBuffer(KERNEL_STATE_BUFFER, READ_BUFFER_MODE_DATA, KERNEL_STATE_OFFSET,
-                   KERNEL_STATE_SIZE, g_pTransferBuf) != CMD_RESULT_GOOD) {
+    if (TheDrive().ReadBuffer(KERNEL_STATE_BUFFER, READ_BUFFER_MODE_DATA, KERNEL_STATE_OFFSET,
+                              KERNEL_STATE_SIZE, TransferBuf()) != CMD_RESULT_GOOD) {
         return 1;
     }
-    g_bKernelUpdate = g_pTransferBuf[0] == KERNEL_STATE_NEEDS_KERNEL ? 1 : 0;
+    g_bKernelUpdate = TransferBuf()[0] == KERNEL_STATE_NEEDS_KERNEL ? 1 : 0;
     return 0;
 }
 
 bool IsSecondaryVendorBlank() {
-    ReadBuffer(DRIVE_INFO_BUFFER, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE, g_pTransferBuf);
-    return g_pTransferBuf[INFO_SECONDARY_VENDOR_OFFSET] == ' ';
+    TheDrive().ReadBuffer(DRIVE_INFO_BUFFER, READ_BUFFER_MODE_DATA, 0, DRIVE_INFO_SIZE,
+                          TransferBuf());
+    return TransferBuf()[INFO_SECONDARY_VENDOR_OFFSET] == ' ';
 }
 
 int SendModeSwitch() {
     // Only the signature is prepared: the rest of the block is what the buffer already holds.
-    std::memcpy(g_pTransferBuf, MODE_SWITCH_SIGNATURE, sizeof MODE_SWITCH_SIGNATURE - 1);
-    const int result = WriteBuffer(MODE_SWITCH_BUFFER, WRITE_BUFFER_MODE_MICROCODE, 0,
-                                   MODE_SWITCH_SIZE, g_pTransferBuf);
+    std::memcpy(TransferBuf(), MODE_SWITCH_SIGNATURE, sizeof MODE_SWITCH_SIGNATURE - 1);
+    const int result = TheDrive().WriteBuffer(MODE_SWITCH_BUFFER, WRITE_BUFFER_MODE_MICROCODE, 0,
+                                              MODE_SWITCH_SIZE, TransferBuf());
     if (result != CMD_RESULT_GOOD) {
-        if (g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
+        if (TheDrive().SenseClass() == SENSE_CLASS_COMM_TIMEOUT) {
             DecideStop(UpdateReason::Transfer);
             g_pMainDlg->ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
                                       IDS_LOG_TRANSFER_ERROR, platform::MB_OK);
@@ -61,7 +61,7 @@ int SendModeSwitch() {
 }
 
 bool DriveTookWholeBlock() {
-    if (!LastTransferFellShort()) {
+    if (!TheDrive().LastTransferFellShort()) {
         return true;
     }
     DecideStop(UpdateReason::Transfer);

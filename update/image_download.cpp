@@ -5,10 +5,9 @@
 #include "firmware/firmware_layout.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
-#include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
-#include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_dlg.h"
 #include "update/update_outcome.h"
 #include "update/update_worker.h"
@@ -138,9 +137,9 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
         return 0;
     }
     DWORD bytesRead = 0;
-    ReadFile(file, g_pTransferBuf, KIND_TEST_READ_SIZE, &bytesRead, nullptr);
+    ReadFile(file, TransferBuf(), KIND_TEST_READ_SIZE, &bytesRead, nullptr);
     // Checked before anything changed the drive too; this is for a file replaced since.
-    const ImageFault fault = JudgeImageFile(file, g_pTransferBuf, bytesRead, kind);
+    const ImageFault fault = JudgeImageFile(file, TransferBuf(), bytesRead, kind);
     if (fault != ImageFault::None) {
         DecideStop(FaultOutcomeReason(fault));
         AppendLogText(RefusalLine(path, FaultReason(fault, kind)).c_str());
@@ -153,16 +152,16 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
     for (int piece = 0; piece < pieces; ++piece) {
         const unsigned int offset = static_cast<unsigned int>(piece * IMAGE_PIECE_SIZE);
         // A file that shrank since its size was checked must not send stale buffer bytes.
-        if (!ReadFile(file, g_pTransferBuf, IMAGE_PIECE_SIZE, &bytesRead, nullptr) ||
+        if (!ReadFile(file, TransferBuf(), IMAGE_PIECE_SIZE, &bytesRead, nullptr) ||
             bytesRead != IMAGE_PIECE_SIZE) {
             DecideStop(UpdateReason::FileShort);
             AppendLogText(RefusalLine(path, TooShortReason(kind)).c_str());
             CloseHandle(file);
             return 0;
         }
-        int result =
-            WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE, g_pTransferBuf);
-        while (result != CMD_RESULT_GOOD && g_nSenseClass == SENSE_CLASS_COMM_TIMEOUT) {
+        int result = TheDrive().WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset,
+                                            IMAGE_PIECE_SIZE, TransferBuf());
+        while (result != CMD_RESULT_GOOD && TheDrive().SenseClass() == SENSE_CLASS_COMM_TIMEOUT) {
             if (retries > MAX_RETRY_COUNT) {
                 DecideStop(UpdateReason::Transfer);
                 ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
@@ -171,8 +170,8 @@ int CUpdaterDlg::DownloadImage(const char* path, unsigned char kind, int bufferI
                 return 0;
             }
             ++retries;
-            result = WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset, IMAGE_PIECE_SIZE,
-                                 g_pTransferBuf);
+            result = TheDrive().WriteBuffer(bufferId, WRITE_BUFFER_MODE_SAVE, offset,
+                                            IMAGE_PIECE_SIZE, TransferBuf());
         }
         // Any other failure leaves a hole in the image: going on would report success over it.
         if (result != CMD_RESULT_GOOD) {

@@ -2,6 +2,7 @@
 
 #include "transport/sense_evaluation.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_dlg.h"
 #include "update/update_outcome.h"
 #include "update/update_worker.h"
@@ -40,8 +41,8 @@ SenseReportTexts TextsFor(SenseReportVariant variant) {
 // A call that failed without status or sense leaves an earlier command's code behind: saying
 // that the command could not be sent is the truth, that code would not be.
 std::string Detail() {
-    if (!g_bCallFailedWithoutSense) {
-        return "asc " + g_strSenseCode;
+    if (!TheDrive().CallFailedWithoutSense()) {
+        return "asc " + TheDrive().SenseCode();
     }
     return UseJapaneseLiterals() ? "コマンドを送ることができませんでした"
                                  : "the command could not be sent";

@@ -12,12 +12,9 @@
 #include "platform/threads.h"
 #include "resources/resource_ids.h"
 #include "transport/adapter_limits.h"
-#include "transport/drive_discovery.h"
-#include "transport/media_change_lock.h"
-#include "transport/pass_through.h"
 #include "transport/sense_evaluation.h"
-#include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_dlg.h"
 #include "update/update_outcome.h"
 #include "update/update_state.h"
@@ -76,8 +73,8 @@ std::string FieldText(const FirmwareHeader& header, std::size_t offset, std::siz
 
 // After an INQUIRY: ends the identification at byte 36 and returns the revision text.
 std::string TerminatedRevision() {
-    g_InquiryData[INQUIRY_TEXT_END] = 0;
-    return reinterpret_cast<const char*>(g_InquiryData + INQUIRY_REVISION_OFFSET);
+    TheDrive().InquiryData()[INQUIRY_TEXT_END] = 0;
+    return reinterpret_cast<const char*>(TheDrive().InquiryData() + INQUIRY_REVISION_OFFSET);
 }
 
 void SetProgress(CUpdaterDlg& dlg, int position) {
@@ -97,8 +94,8 @@ DWORD EndWithoutDrive(CUpdaterDlg& dlg) {
 }
 
 DWORD EndUpdate(CUpdaterDlg& dlg) {
-    CloseDrive();
-    RestoreMediaChangeNotify();
+    TheDrive().CloseDrive();
+    g_MediaChangeLock.RestoreMediaChangeNotify();
     dlg.EnableControlSet(TRUE);
     g_bUpdating = 0;
     EndShutdownBlock();
@@ -135,9 +132,9 @@ UpdateReason MisfitReason(int result, const std::string& path) {
 
 // The drive's edition as its information block names it, once a check has read the block.
 void NoteEdition() {
-    if (g_pTransferBuf != nullptr) {
+    if (TransferBuf() != nullptr) {
         const char* field =
-            reinterpret_cast<const char*>(g_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+            reinterpret_cast<const char*>(TransferBuf() + INFO_PRIMARY_VENDOR_OFFSET);
         g_UpdateOutcome.edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
     }
 }
@@ -161,14 +158,14 @@ bool FileFitsDrive(CUpdaterDlg& dlg, const std::string& path) {
 
 // TEST UNIT READY twice; true when the drive is empty and the update may go on.
 bool DriveIsEmpty(CUpdaterDlg& dlg) {
-    TestUnitReady();
-    if (TestUnitReady() == CMD_RESULT_GOOD) {
+    TheDrive().TestUnitReady();
+    if (TheDrive().TestUnitReady() == CMD_RESULT_GOOD) {
         DecideStop(UpdateReason::Disc);
         dlg.ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION, IDS_LOG_DISC_IN_DRIVE,
                           MB_OK);
         return false;
     }
-    switch (g_nSenseClass) {
+    switch (TheDrive().SenseClass()) {
         case SENSE_CLASS_NO_MEDIUM:
         case SENSE_CLASS_INIT_REQUIRED:
             return true;
@@ -202,15 +199,15 @@ bool IsKernelEdition(const FirmwareHeader& header) {
 }
 
 // True when the INQUIRY just sent succeeded and its own answer holds the revision: bytes an earlier
-// INQUIRY left in g_InquiryData (maybe another drive's) must decide nothing.
+// INQUIRY left in the drive's INQUIRY data (maybe another drive's) must decide nothing.
 bool RevisionArrived(int inquiryResult) {
-    return inquiryResult == CMD_RESULT_GOOD && InquiryAnswerReaches(INQUIRY_TEXT_END);
+    return inquiryResult == CMD_RESULT_GOOD && TheDrive().InquiryAnswerReaches(INQUIRY_TEXT_END);
 }
 
 // Decides whether the drive's kernel part must be written first (g_bKernelUpdate); false when the
 // drive's revision or kernel state could not be read, which has been reported.
 bool DecideKernelUpdate(CUpdaterDlg& dlg) {
-    if (!RevisionArrived(Inquiry())) {
+    if (!RevisionArrived(TheDrive().Inquiry())) {
         DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
         return false;
@@ -228,7 +225,8 @@ bool DecideKernelUpdate(CUpdaterDlg& dlg) {
 // Waits for the drive's restart; a drive that the system took away meanwhile is found again.
 void WaitForRestart(DWORD milliseconds, LRESULT listPosition) {
     Sleep(milliseconds);
-    ReconnectDrive(static_cast<int>(listPosition));
+    TheDrive().ReconnectDrive(g_DriveList[static_cast<std::size_t>(listPosition)].data() +
+                              protocol::ENTRY_IDENTITY_OFFSET);
 }
 
 bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath, LRESULT listPosition) {
@@ -239,7 +237,7 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath, LRESULT li
     dlg.AppendLogString(IDS_LOG_RESTARTING);
     SetProgress(dlg, 15);
     WaitForRestart(WAIT_AFTER_RESTART_MS, listPosition);
-    if (Inquiry() != CMD_RESULT_GOOD) {
+    if (TheDrive().Inquiry() != CMD_RESULT_GOOD) {
         DecideStop(UpdateReason::NoResponse);
         dlg.AppendLogString(IDS_LOG_NO_RESPONSE);
         return false;
@@ -250,7 +248,8 @@ bool WriteKernelPart(CUpdaterDlg& dlg, const std::string& kernelPath, LRESULT li
 // True when the open drive's adapter can carry every piece from the transfer buffer; otherwise the
 // refusal is shown and logged. Past the first mode switch each piece would fail instead.
 bool AdapterCarriesPieces(CUpdaterDlg& dlg) {
-    const std::string limits = AdapterLimitsAgainst(g_pTransferBuf, IMAGE_PIECE_SIZE);
+    const std::string limits =
+        AdapterLimitsAgainst(TheDrive().ScsiCapabilities(), TransferBuf(), IMAGE_PIECE_SIZE);
     if (limits.empty()) {
         return true;
     }
@@ -265,7 +264,7 @@ bool AdapterCarriesPieces(CUpdaterDlg& dlg) {
 // Returns whether the drive answered with a revision. A drive that still reports the revision it
 // had before was not updated, whatever the commands answered: that is a failure, not a success.
 bool ReportNewRevision(CUpdaterDlg& dlg) {
-    const bool arrived = RevisionArrived(Inquiry());
+    const bool arrived = RevisionArrived(TheDrive().Inquiry());
     const std::string revision = TerminatedRevision();
     if (!arrived) {
         DecideStop(UpdateReason::NoResponse);
@@ -300,12 +299,13 @@ void RefreshDriveEntry(CUpdaterDlg& dlg, char driveLetter) {
     const LRESULT position = dlg.m_cmbDrive.SendMessage(CB_GETCURSEL);
     dlg.m_cmbDrive.SendMessage(CB_DELETESTRING, static_cast<WPARAM>(position));
     std::string entry{driveLetter, ':', ' '};
-    entry += reinterpret_cast<const char*>(g_InquiryData + INQUIRY_IDENTIFICATION_OFFSET);
+    entry +=
+        reinterpret_cast<const char*>(TheDrive().InquiryData() + INQUIRY_IDENTIFICATION_OFFSET);
     dlg.m_cmbDrive.SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(position),
                                reinterpret_cast<LPARAM>(entry.c_str()));
     dlg.m_cmbDrive.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(position));
     dlg.m_lblDriveVersion.SetWindowText(
-        reinterpret_cast<const char*>(g_InquiryData + INQUIRY_REVISION_OFFSET));
+        reinterpret_cast<const char*>(TheDrive().InquiryData() + INQUIRY_REVISION_OFFSET));
 }
 
 }  // namespace
@@ -316,22 +316,22 @@ DWORD UpdateThreadProc(void* /*parameter*/) {
 
     const LRESULT position = dlg.m_cmbDrive.SendMessage(CB_GETCURSEL);
     // No selected item (typed text, or no drive listed) names no drive.
-    if (position < 0 || position >= DRIVE_LIST_ENTRIES) {
+    if (position < 0 || position >= static_cast<LRESULT>(protocol::DRIVE_LIST_ENTRIES)) {
         // No lock was taken in this run, so none is released: an earlier update's is not ours.
         DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
         ReportOpenFailure(dlg);
         return EndWithoutDrive(dlg);
     }
-    const char driveLetter = static_cast<char>(g_DriveList[position][0]);
-    DisableMediaChangeNotify(driveLetter);
-    if (OpenDrive(driveLetter) == 0) {
+    const char driveLetter = static_cast<char>(g_DriveList[static_cast<std::size_t>(position)][0]);
+    g_MediaChangeLock.DisableMediaChangeNotify(driveLetter);
+    if (TheDrive().OpenDrive(driveLetter) == 0) {
         if (DriveBusyElsewhere(driveLetter)) {
             DecideOutcome(UpdateResult::Busy, UpdateReason::Busy);
         } else {
             DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
         }
         ReportOpenFailure(dlg);
-        RestoreMediaChangeNotify();
+        g_MediaChangeLock.RestoreMediaChangeNotify();
         return EndWithoutDrive(dlg);
     }
 

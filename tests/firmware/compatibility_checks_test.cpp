@@ -16,8 +16,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
-#include "transport/drive_discovery.h"
-#include "transport/transfer_buffers.h"
+#include "ui/transport_objects.h"
 
 namespace {
 
@@ -75,12 +74,12 @@ class CompatibilityChecks : public testing::Test {
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
         m_started = true;
         ASSERT_EQ(AllocTransferBuffers(), 0);
-        ASSERT_EQ(OpenDrive('E'), 1);
+        ASSERT_EQ(TheDrive().OpenDrive('E'), 1);
     }
 
     void StopDrive() {
         if (m_started) {
-            CloseDrive();
+            TheDrive().CloseDrive();
             FreeTransferBuffers();
             platform::StopPlatform();
             m_started = false;

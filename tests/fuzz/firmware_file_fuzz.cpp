@@ -14,8 +14,7 @@
 #include "firmware/firmware_naming.h"
 #include "platform/startup.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "transport/drive_discovery.h"
-#include "transport/transfer_buffers.h"
+#include "ui/transport_objects.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("VELM_CLOCK", "virtual", 1);
     unsetenv("VELM_TRACE");
     std::string error;
-    if (!platform::StartPlatform(error) || AllocTransferBuffers() != 0 || OpenDrive('E') != 1) {
+    if (!platform::StartPlatform(error) || AllocTransferBuffers() != 0 ||
+        TheDrive().OpenDrive('E') != 1) {
         std::abort();
     }
     fs::create_directories(FilesFolder());

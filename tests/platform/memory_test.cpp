@@ -95,4 +95,30 @@ TEST(BufferReferenceTest, AFreedReferenceIsNotHandedOutAgainAtOnce) {
     GlobalFree(second);
 }
 
+// A registered buffer is forgotten by its own address only; an allocated one is never touched.
+TEST(BufferReferenceTest, UnregisteringForgetsAFixedBufferOnly) {
+    static unsigned char fixed[96];
+    RegisterFixedBuffer(fixed, sizeof fixed);
+    const DWORD fixedRef = BufferReference(fixed);
+    ASSERT_NE(fixedRef, 0u);
+    HGLOBAL memory = GlobalAlloc(GMEM_ZEROINIT, 64);
+    const DWORD allocatedRef = BufferReference(memory);
+
+    UnregisterFixedBuffer(fixed + 1);  // inside, but not the buffer's own address
+    EXPECT_EQ(BufferReference(fixed), fixedRef);
+    UnregisterFixedBuffer(memory);
+    EXPECT_EQ(BufferReference(memory), allocatedRef);
+
+    UnregisterFixedBuffer(fixed);
+    void* address = nullptr;
+    EXPECT_EQ(BufferReference(fixed), 0u);
+    EXPECT_FALSE(ResolveBufferReference(fixedRef, 1, address));
+    UnregisterFixedBuffer(fixed);  // twice: nothing left to forget
+
+    RegisterFixedBuffer(fixed, sizeof fixed);
+    EXPECT_NE(BufferReference(fixed), 0u) << "registered again";
+    UnregisterFixedBuffer(fixed);
+    GlobalFree(memory);
+}
+
 }  // namespace

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "transport/drive_discovery.h"
-
 namespace {
 
 struct LimitsCase {
@@ -38,14 +36,13 @@ const LimitsCase kCases[] = {
 TEST(AdapterLimits, RefusesWhatTheRecordCannotCarry) {
     for (const LimitsCase& row : kCases) {
         SCOPED_TRACE(row.name);
-        g_ScsiCapabilities = {};
-        g_ScsiCapabilities.MaximumTransferLength = row.maxTransfer;
-        g_ScsiCapabilities.MaximumPhysicalPages = row.maxPages;
-        g_ScsiCapabilities.AlignmentMask = row.alignmentMask;
-        EXPECT_EQ(AdapterLimitsAgainst(reinterpret_cast<const void*>(row.address), 32768),
+        platform::IO_SCSI_CAPABILITIES limits{};
+        limits.MaximumTransferLength = row.maxTransfer;
+        limits.MaximumPhysicalPages = row.maxPages;
+        limits.AlignmentMask = row.alignmentMask;
+        EXPECT_EQ(AdapterLimitsAgainst(limits, reinterpret_cast<const void*>(row.address), 32768),
                   row.refusal);
     }
-    g_ScsiCapabilities = {};
 }
 
 }  // namespace

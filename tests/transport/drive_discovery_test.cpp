@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
-#include "platform/window/window_backend.h"
-#include "resources/resource_ids.h"
-#include "resources/resource_table.h"
 #include "tests/support/hex_text.h"
-#include "tests/support/recording_window_backend.h"
 #include "tests/transport/simulated_drives.h"
-#include "transport/pass_through.h"
-#include "transport/transfer_buffers.h"
+#include "transport/drive_protocol.h"
+#include "transport/scsi_drive.h"
 
 namespace {
 
@@ -58,15 +53,7 @@ simdrive::FaultRule FailInquiry(std::uint32_t skip) {
 
 class DriveDiscoveryTest : public transporttest::TracedTest {
   protected:
-    void SetUp() override {
-        TracedTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(AllocTransferBuffers(), 0);
-    }
-    void TearDown() override {
-        FreeTransferBuffers();
-        TracedTest::TearDown();
-    }
+    ScsiDrive m_drive;
 };
 
 // Every handle that an open gave is closed again.
@@ -89,7 +76,6 @@ struct OpenCase {
     bool mapped;
     simdrive::OpenBehaviour behaviour;
     int expectedResult;
-    platform::HANDLE expectedHandle;  // for the failures; a success gets a fresh handle
     bool closedAgain;
 };
 
@@ -98,14 +84,11 @@ void PrintTo(const OpenCase& c, std::ostream* os) {
 }
 
 const OpenCase OPEN_CASES[] = {
-    {"opens", true, simdrive::OpenBehaviour::Ok, 1, nullptr, false},
-    {"unmapped_letter", false, simdrive::OpenBehaviour::Ok, 0, platform::INVALID_HANDLE_VALUE,
-     false},
-    {"open_refused", true, simdrive::OpenBehaviour::Fail, 0, platform::INVALID_HANDLE_VALUE, false},
-    {"capabilities_fail_closes_the_handle", true, simdrive::OpenBehaviour::CapsFail, 0, nullptr,
-     true},
-    {"address_fails_closes_the_handle", true, simdrive::OpenBehaviour::AddressFail, 0, nullptr,
-     true},
+    {"opens", true, simdrive::OpenBehaviour::Ok, 1, false},
+    {"unmapped_letter", false, simdrive::OpenBehaviour::Ok, 0, false},
+    {"open_refused", true, simdrive::OpenBehaviour::Fail, 0, false},
+    {"capabilities_fail_closes_the_handle", true, simdrive::OpenBehaviour::CapsFail, 0, true},
+    {"address_fails_closes_the_handle", true, simdrive::OpenBehaviour::AddressFail, 0, true},
 };
 
 class OpenDriveTest : public DriveDiscoveryTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -119,7 +102,7 @@ TEST_P(OpenDriveTest, ResultHandleAndAddress) {
         PutDrive('E', profile);
     }
 
-    EXPECT_EQ(OpenDrive('E'), c.expectedResult);
+    EXPECT_EQ(m_drive.OpenDrive('E'), c.expectedResult);
 
     const std::vector<nlohmann::json> trace = Trace();
     ASSERT_FALSE(trace.empty());
@@ -129,14 +112,13 @@ TEST_P(OpenDriveTest, ResultHandleAndAddress) {
     const bool closed = std::any_of(trace.begin(), trace.end(),
                                     [](const nlohmann::json& e) { return e["ev"] == "close"; });
     EXPECT_EQ(closed, c.closedAgain);
+    EXPECT_EQ(m_drive.IsOpen(), c.expectedResult == 1);
     if (c.expectedResult == 1) {
-        EXPECT_NE(g_hDrive, nullptr);
-        EXPECT_NE(g_hDrive, platform::INVALID_HANDLE_VALUE);
-        EXPECT_EQ(HexText(&g_ScsiAddress, sizeof g_ScsiAddress), "0800000007020304");
-        EXPECT_EQ(CloseDrive(), 0);
-        EXPECT_EQ(g_hDrive, nullptr);
-    } else {
-        EXPECT_EQ(g_hDrive, c.expectedHandle);
+        EXPECT_EQ(HexText(&m_drive.ScsiAddress(), sizeof(platform::SCSI_ADDRESS)),
+                  "0800000007020304");
+        EXPECT_NE(m_drive.ScsiCapabilities().MaximumTransferLength, 0u);
+        EXPECT_EQ(m_drive.CloseDrive(), 0);
+        EXPECT_FALSE(m_drive.IsOpen());
     }
 }
 
@@ -158,9 +140,9 @@ class IsSupportedDriveTest : public DriveDiscoveryTest,
 
 TEST_P(IsSupportedDriveTest, ComparesVendorAndProductExactly) {
     PutDrive('E', GetParam().profile);
-    ASSERT_EQ(OpenDrive('E'), 1);
-    EXPECT_EQ(IsSupportedDrive(), GetParam().expected);
-    CloseDrive();
+    ASSERT_EQ(m_drive.OpenDrive('E'), 1);
+    EXPECT_EQ(m_drive.IsSupportedDrive(), GetParam().expected);
+    m_drive.CloseDrive();
 }
 
 simdrive::DriveProfile FailingInquiry() {
@@ -187,63 +169,90 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"answer_ends_after_the_identification", AnswerOf(32), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Runs discovery inside a shown main window, as its initialisation does, and returns what a
-// person saw; then runs afterwards and appends what that showed.
+// Every closing of the drive: the object closes its handle once, when told or when it goes.
+TEST_F(DriveDiscoveryTest, ADriveThatGoesClosesItsHandle) {
+    PutDrive('E');
+    {
+        ScsiDrive drive;
+        ASSERT_EQ(drive.OpenDrive('E'), 1);
+    }
+    ScsiDrive closedTwice;
+    ASSERT_EQ(closedTwice.OpenDrive('E'), 1);
+    EXPECT_EQ(closedTwice.CloseDrive(), 0);
+    EXPECT_EQ(closedTwice.CloseDrive(), 0);
+
+    Strings closes;
+    for (const nlohmann::json& event : Trace()) {
+        if (event["ev"] == "close") {
+            closes.push_back(std::to_string(event["h"].get<int>()));
+        }
+    }
+    EXPECT_EQ(closes.size(), 2u);
+    ExpectNoHandleLeftOpen(Trace());
+}
+
+// Opening again closes the handle of the earlier open: one object, one handle.
+TEST_F(DriveDiscoveryTest, OpeningAgainClosesTheEarlierHandle) {
+    PutDrive('D');
+    PutDrive('E');
+    ASSERT_EQ(m_drive.OpenDrive('D'), 1);
+    ASSERT_EQ(m_drive.OpenDrive('E'), 1);
+    m_drive.CloseDrive();
+    ExpectNoHandleLeftOpen(Trace());
+}
+
+// While the drive stays on the system, reconnecting does nothing and answers 1; a drive object
+// with no handle has nothing to reconnect.
+TEST_F(DriveDiscoveryTest, ReconnectKeepsADriveThatStayed) {
+    auto drive = PutDrive('E');
+    ASSERT_EQ(m_drive.ReconnectDrive(reinterpret_cast<const unsigned char*>(SUPPORTED_TEXT.data())),
+              0);
+    ASSERT_EQ(m_drive.OpenDrive('E'), 1);
+
+    EXPECT_EQ(m_drive.ReconnectDrive(reinterpret_cast<const unsigned char*>(SUPPORTED_TEXT.data())),
+              1);
+
+    EXPECT_TRUE(ReceivedCdbs(*drive).empty());
+    EXPECT_EQ(m_drive.Inquiry(), 0);
+    for (const nlohmann::json& event : Trace()) {
+        EXPECT_NE(event["ev"], "gone");
+        EXPECT_NE(event["ev"], "reopen");
+    }
+}
+
 class ListSupportedDrivesTest : public DriveDiscoveryTest {
   protected:
     void SetUp() override {
         DriveDiscoveryTest::SetUp();
-        platform::RegisterResources(ProgramResources());
-        m_backend = &testsupport::RecordingWindowBackend::Install();
-        std::memset(g_DriveList, 0xFF, sizeof g_DriveList);
+        for (DriveListEntry& entry : m_list) {
+            entry.fill(0xFF);
+        }
     }
 
-    Strings Discover(const std::function<void(platform::HWND dialog)>& afterwards = {}) {
-        platform::CWinApp app;
-        platform::CDialog dialog(IDD_UPDATER_DIALOG);
-        app.m_pMainWnd = &dialog;
-        Strings seen;
-        m_backend->Then([&] {
-            const std::size_t before = m_backend->Events().size();
-            ListSupportedDrives();
-            if (afterwards) {
-                afterwards(dialog.GetSafeHwnd());
-            }
-            seen.assign(m_backend->Events().begin() + before, m_backend->Events().end());
-        });
-        EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
-        return seen;
+    std::string Entry(std::size_t index) const {
+        return Bytes(m_list[index].data(), protocol::DRIVE_LIST_ENTRY_SIZE);
     }
 
-    testsupport::RecordingWindowBackend* m_backend = nullptr;
+    DriveList m_list;
 };
 
-std::string Entry(int index) {
-    return Bytes(g_DriveList[index], DRIVE_LIST_ENTRY_SIZE);
+std::string ListedEntry(const std::string& text31) {
+    return text31 + std::string(protocol::DRIVE_LIST_ENTRY_SIZE - text31.size(), '\0');
 }
 
-std::string ListedEntry(const std::string& text31) {
-    return text31 + std::string(DRIVE_LIST_ENTRY_SIZE - text31.size(), '\0');
-}
+const std::string EMPTY_ENTRY(protocol::DRIVE_LIST_ENTRY_SIZE, '\0');
 
 TEST_F(ListSupportedDrivesTest, DrivesOnDAndFInLetterOrder) {
     auto d = PutDrive('D', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.20"));
     PutDrive('E', Identity("OTHERCO ", "DVD-ROM XY-100  "));
     PutDrive('F', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.30"));
 
-    const Strings seen = Discover([](platform::HWND dialog) {
-        platform::SelectItem(platform::GetDlgItem(dialog, IDC_DRIVE_LIST), 1);
-    });
+    EXPECT_EQ(ListSupportedDrives(m_list), 2);
 
-    EXPECT_EQ(seen,
-              (Strings{
-                  "list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
-                  "list insert 1 F: " + SUPPORTED_TEXT + "1.30", "list select 0", "text 1008 1.20",
-                  "list select 1",  // the person picks F; discovery itself leaves the label
-              }));
     EXPECT_EQ(Entry(0), ListedEntry("D: " + SUPPORTED_TEXT + "1.20"));
     EXPECT_EQ(Entry(1), ListedEntry("F: " + SUPPORTED_TEXT + "1.30"));
-    EXPECT_EQ(Entry(2), std::string(DRIVE_LIST_ENTRY_SIZE, '\0'));
+    EXPECT_EQ(Entry(2), EMPTY_ENTRY);
+    EXPECT_EQ(Entry(protocol::DRIVE_LIST_ENTRIES - 1), EMPTY_ENTRY);
     EXPECT_EQ(ReceivedCdbs(*d), (Strings{INQUIRY_CDB, INQUIRY_CDB}));
     ExpectNoHandleLeftOpen(Trace());
 }
@@ -252,14 +261,23 @@ TEST_F(ListSupportedDrivesTest, YIsTheLastLetterExamined) {
     PutDrive('Y');
     auto z = PutDrive('Z');
 
-    const Strings seen = Discover();
+    EXPECT_EQ(ListSupportedDrives(m_list), 1);
 
-    EXPECT_EQ(seen, (Strings{"list reset", "list insert 0 Y: " + SUPPORTED_TEXT + "1.20",
-                             "list select 0", "text 1008 1.20"}));
+    EXPECT_EQ(Entry(0), ListedEntry("Y: " + SUPPORTED_TEXT + "1.20"));
     EXPECT_TRUE(ReceivedCdbs(*z).empty());
     for (const nlohmann::json& event : Trace()) {
         EXPECT_NE(event.value("letter", ""), "Z");
     }
+}
+
+TEST_F(ListSupportedDrivesTest, CIsTheFirstLetterExamined) {
+    auto b = PutDrive('B');
+    PutDrive('C');
+
+    EXPECT_EQ(ListSupportedDrives(m_list), 1);
+
+    EXPECT_EQ(Entry(0), ListedEntry("C: " + SUPPORTED_TEXT + "1.20"));
+    EXPECT_TRUE(ReceivedCdbs(*b).empty());
 }
 
 TEST_F(ListSupportedDrivesTest, SkippedLettersGiveUpTheirEntries) {
@@ -278,15 +296,13 @@ TEST_F(ListSupportedDrivesTest, SkippedLettersGiveUpTheirEntries) {
     PutDrive('J', secondInquiryFails);
     PutDrive('K', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.30"));
 
-    const Strings seen = Discover();
+    EXPECT_EQ(ListSupportedDrives(m_list), 2);
 
-    // The all-zero identity is listed; its item text ends after "G: ", the label still shows
-    // its revision.
-    EXPECT_EQ(seen, (Strings{"list reset",
-                             "list insert 0 G: ", "list insert 1 K: " + SUPPORTED_TEXT + "1.30",
-                             "list select 0", "text 1008 0.90"}));
-    EXPECT_EQ(HexText(g_DriveList[0], 31), "473a20" + std::string(48, '0') + HexText("0.90", 4));
+    // The all-zero identity is listed: its text ends after "G: ", its revision is still there.
+    EXPECT_EQ(HexText(m_list[0].data(), 31), "473a20" + std::string(48, '0') + HexText("0.90", 4));
+    EXPECT_EQ(HexText(m_list[0].data() + 31, 225), std::string(450, '0'));
     EXPECT_EQ(Entry(1), ListedEntry("K: " + SUPPORTED_TEXT + "1.30"));
+    EXPECT_EQ(Entry(2), EMPTY_ENTRY);
     ExpectNoHandleLeftOpen(Trace());
 }
 
@@ -296,31 +312,42 @@ TEST_F(ListSupportedDrivesTest, AnAnswerWithoutRevisionListsNone) {
     PutDrive('D', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.20"));
     PutDrive('E', AnswerOf(32));
 
-    const Strings seen = Discover();
+    EXPECT_EQ(ListSupportedDrives(m_list), 2);
 
-    EXPECT_EQ(seen,
-              (Strings{"list reset", "list insert 0 D: " + SUPPORTED_TEXT + "1.20",
-                       "list insert 1 E: " + SUPPORTED_TEXT, "list select 0", "text 1008 1.20"}));
+    EXPECT_EQ(Entry(0), ListedEntry("D: " + SUPPORTED_TEXT + "1.20"));
     EXPECT_EQ(Entry(1), ListedEntry("E: " + SUPPORTED_TEXT));
 }
 
-TEST_F(ListSupportedDrivesTest, NoSupportedDriveLeavesTheListEmpty) {
+TEST_F(ListSupportedDrivesTest, NoSupportedDriveFindsNone) {
     PutDrive('E', Identity("OTHERCO ", "DVD-ROM XY-100  "));
 
-    const Strings seen = Discover();
+    EXPECT_EQ(ListSupportedDrives(m_list), 0);
 
-    EXPECT_EQ(seen, Strings{"list reset"});
     EXPECT_EQ(Entry(0), ListedEntry("E: "));  // written before the drive was examined
-    EXPECT_EQ(Entry(1), std::string(DRIVE_LIST_ENTRY_SIZE, '\0'));
+    EXPECT_EQ(Entry(1), EMPTY_ENTRY);
+    ExpectNoHandleLeftOpen(Trace());
 }
 
-TEST_F(ListSupportedDrivesTest, WithoutAMainWindowOnlyTheTableIsFilled) {
-    PutDrive('E');
+TEST_F(ListSupportedDrivesTest, NoDriveAtAllClearsTheTable) {
+    EXPECT_EQ(ListSupportedDrives(m_list), 0);
 
-    ListSupportedDrives();
+    for (std::size_t i = 0; i < protocol::DRIVE_LIST_ENTRIES; ++i) {
+        ASSERT_EQ(Entry(i), EMPTY_ENTRY) << "entry " << i;
+    }
+}
 
-    EXPECT_EQ(Entry(0), ListedEntry("E: " + SUPPORTED_TEXT + "1.20"));
-    EXPECT_TRUE(m_backend->Events().empty());
+// Discovery has a drive object of its own: the caller's drive keeps its handle and data.
+TEST_F(ListSupportedDrivesTest, LeavesTheCallersDriveAlone) {
+    PutDrive('D', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.20"));
+    PutDrive('E', Identity("HALVERN ", "DVD-RW  MRX-270 ", "1.30"));
+    ASSERT_EQ(m_drive.OpenDrive('D'), 1);
+    ASSERT_EQ(m_drive.Inquiry(), 0);
+
+    EXPECT_EQ(ListSupportedDrives(m_list), 2);
+
+    EXPECT_TRUE(m_drive.IsOpen());
+    EXPECT_EQ(Bytes(m_drive.InquiryData() + 32, 4), "1.20");
+    EXPECT_EQ(m_drive.Inquiry(), 0);
 }
 
 }  // namespace

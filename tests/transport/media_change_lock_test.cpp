@@ -35,9 +35,10 @@ class MediaChangeLockTest : public transporttest::TracedTest {
 TEST_F(MediaChangeLockTest, LockSendsTheLetterAndRestoreSendsZeroOnTheSameHandle) {
     PutDrive('E');
 
-    EXPECT_NE(DisableMediaChangeNotify('E'), 0);
-    const platform::HANDLE lockHandle = g_hNotifyDrive;
-    EXPECT_NE(RestoreMediaChangeNotify(), 0);
+    MediaChangeLock lock;
+    EXPECT_NE(lock.DisableMediaChangeNotify('E'), 0);
+    const platform::HANDLE lockHandle = lock.hNotifyDrive();
+    EXPECT_NE(lock.RestoreMediaChangeNotify(), 0);
 
     const std::vector<std::string> seen = Seen();
     ASSERT_EQ(seen.size(), 3u);
@@ -45,18 +46,19 @@ TEST_F(MediaChangeLockTest, LockSendsTheLetterAndRestoreSendsZeroOnTheSameHandle
     const std::string handle = seen[0].substr(seen[0].rfind(' ') + 1);
     EXPECT_EQ(seen[1], "mcn " + handle + " 69");
     EXPECT_EQ(seen[2], "mcn " + handle + " 0");
-    EXPECT_EQ(g_hNotifyDrive, lockHandle);  // still open
+    EXPECT_EQ(lock.hNotifyDrive(), lockHandle);  // still open
 }
 
 TEST_F(MediaChangeLockTest, EachLockTakesAHandleOfItsOwn) {
     PutDrive('Y');
 
-    EXPECT_NE(DisableMediaChangeNotify('Y'), 0);
-    const platform::HANDLE first = g_hNotifyDrive;
-    EXPECT_NE(RestoreMediaChangeNotify(), 0);
-    EXPECT_NE(DisableMediaChangeNotify('Y'), 0);
+    MediaChangeLock lock;
+    EXPECT_NE(lock.DisableMediaChangeNotify('Y'), 0);
+    const platform::HANDLE first = lock.hNotifyDrive();
+    EXPECT_NE(lock.RestoreMediaChangeNotify(), 0);
+    EXPECT_NE(lock.DisableMediaChangeNotify('Y'), 0);
 
-    EXPECT_NE(g_hNotifyDrive, first);
+    EXPECT_NE(lock.hNotifyDrive(), first);
     const std::vector<std::string> seen = Seen();
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_TRUE(seen[3].starts_with("open ")) << seen[3];
@@ -67,10 +69,50 @@ TEST_F(MediaChangeLockTest, EachLockTakesAHandleOfItsOwn) {
 }
 
 TEST_F(MediaChangeLockTest, LockOnAnAbsentDriveFailsAndSoDoesTheRestore) {
-    EXPECT_EQ(DisableMediaChangeNotify('K'), 0);
-    EXPECT_EQ(g_hNotifyDrive, platform::INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RestoreMediaChangeNotify(), 0);
+    MediaChangeLock lock;
+    EXPECT_EQ(lock.DisableMediaChangeNotify('K'), 0);
+    EXPECT_EQ(lock.hNotifyDrive(), platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lock.RestoreMediaChangeNotify(), 0);
     EXPECT_EQ(Seen(), std::vector<std::string>{"open \\\\.\\K: 0x00000000 hnone"});
+}
+
+TEST_F(MediaChangeLockTest, RestoreWithoutALockSendsNothing) {
+    PutDrive('E');
+    MediaChangeLock lock;
+    EXPECT_EQ(lock.hNotifyDrive(), nullptr);
+    EXPECT_EQ(lock.RestoreMediaChangeNotify(), 0);
+    EXPECT_TRUE(Seen().empty());
+}
+
+// Two locks hold two handles: restoring one leaves the other's notification off.
+TEST_F(MediaChangeLockTest, TwoLocksKeepTheirOwnHandles) {
+    PutDrive('D');
+    PutDrive('E');
+    MediaChangeLock onD;
+    MediaChangeLock onE;
+    ASSERT_NE(onD.DisableMediaChangeNotify('D'), 0);
+    ASSERT_NE(onE.DisableMediaChangeNotify('E'), 0);
+    EXPECT_NE(onD.hNotifyDrive(), onE.hNotifyDrive());
+
+    EXPECT_NE(onD.RestoreMediaChangeNotify(), 0);
+
+    const std::vector<std::string> seen = Seen();
+    ASSERT_EQ(seen.size(), 5u);
+    const std::string dHandle = seen[0].substr(seen[0].rfind(' ') + 1);
+    EXPECT_EQ(seen[4], "mcn " + dHandle + " 0");
+}
+
+// The handle is left open when the lock goes (as the program's one lock always did): the trace of
+// a run keeps no close for it.
+TEST_F(MediaChangeLockTest, ALockThatGoesLeavesItsHandleOpen) {
+    PutDrive('E');
+    {
+        MediaChangeLock lock;
+        ASSERT_NE(lock.DisableMediaChangeNotify('E'), 0);
+    }
+    for (const std::string& line : Seen()) {
+        EXPECT_FALSE(line.starts_with("close")) << line;
+    }
 }
 
 }  // namespace

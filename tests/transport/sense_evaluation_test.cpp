@@ -8,13 +8,14 @@
 
 namespace {
 
-// Fills the global block's sense bytes 2, 12 and 13.
-void SetSense(platform::UCHAR keyByte, platform::UCHAR asc, platform::UCHAR ascq) {
-    std::memset(g_PassThroughBlock.SenseBuffer, 0, sizeof g_PassThroughBlock.SenseBuffer);
-    g_PassThroughBlock.SenseBuffer[0] = 0x70;
-    g_PassThroughBlock.SenseBuffer[2] = keyByte;
-    g_PassThroughBlock.SenseBuffer[12] = asc;
-    g_PassThroughBlock.SenseBuffer[13] = ascq;
+// Fixed-format sense bytes with bytes 2, 12 and 13 set.
+void SetSense(platform::UCHAR* sense, platform::UCHAR keyByte, platform::UCHAR asc,
+              platform::UCHAR ascq) {
+    std::memset(sense, 0, 32);
+    sense[0] = 0x70;
+    sense[2] = keyByte;
+    sense[12] = asc;
+    sense[13] = ascq;
 }
 
 struct ClassifyCase {
@@ -54,11 +55,10 @@ class ClassifySenseTest : public ::testing::TestWithParam<ClassifyCase> {};
 
 TEST_P(ClassifySenseTest, ClassAndText) {
     const ClassifyCase& c = GetParam();
-    SetSense(c.keyByte, c.asc, c.ascq);
-    EXPECT_EQ(ClassifySense(), c.expectedClass);
-    g_strSenseCode = "stale";
-    FormatSenseCode();
-    EXPECT_EQ(g_strSenseCode, c.expectedText);
+    platform::UCHAR sense[32];
+    SetSense(sense, c.keyByte, c.asc, c.ascq);
+    EXPECT_EQ(ClassifySense(sense), c.expectedClass);
+    EXPECT_EQ(FormatSenseCode(sense), c.expectedText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClassifySenseTest, ::testing::ValuesIn(CLASSIFY_CASES),
@@ -72,7 +72,7 @@ struct EvaluateCase {
     platform::UCHAR keyByte, asc, ascq;
     int expectedResult;
     int expectedClass;
-    const char* expectedText;  // "stale" when the earlier text must survive
+    const char* expectedText;  // "stale" when the earlier text must survive: no sense was read
     platform::UCHAR expectedStatusAfter;
     bool expectedWithoutSense = false;  // the sense text is an earlier command's
 };
@@ -105,41 +105,43 @@ class EvaluateCommandResultTest : public ::testing::TestWithParam<EvaluateCase> 
 
 TEST_P(EvaluateCommandResultTest, ResultClassTextAndStatus) {
     const EvaluateCase& c = GetParam();
-    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
-    SetSense(c.keyByte, c.asc, c.ascq);
-    g_PassThroughBlock.Spt.ScsiStatus = c.status;
-    g_PassThroughBlock.Spt.SenseInfoLength = c.senseLength;
-    g_nSenseClass = SENSE_CLASS_OTHER;
-    g_nCmdResult = -1;
-    g_strSenseCode = "stale";
-    g_bCallFailedWithoutSense = !c.expectedWithoutSense;
+    PassThroughBlock block;
+    std::memset(&block, 0, sizeof block);
+    SetSense(block.SenseBuffer, c.keyByte, c.asc, c.ascq);
+    block.Spt.ScsiStatus = c.status;
+    block.Spt.SenseInfoLength = c.senseLength;
 
-    EvaluateCommandResult(c.success, g_PassThroughBlock);
+    const CommandEvaluation evaluation = EvaluateCommandResult(c.success, block);
 
-    EXPECT_EQ(g_nCmdResult, c.expectedResult);
-    EXPECT_EQ(g_nSenseClass, c.expectedClass);
-    EXPECT_EQ(g_strSenseCode, c.expectedText);
-    EXPECT_EQ(g_PassThroughBlock.Spt.ScsiStatus, c.expectedStatusAfter);
-    EXPECT_EQ(g_bCallFailedWithoutSense, c.expectedWithoutSense);
+    EXPECT_EQ(evaluation.result, c.expectedResult);
+    EXPECT_EQ(evaluation.senseClass, c.expectedClass);
+    const std::string text = evaluation.senseRead ? FormatSenseCode(block.SenseBuffer) : "stale";
+    EXPECT_EQ(text, c.expectedText);
+    EXPECT_EQ(block.Spt.ScsiStatus, c.expectedStatusAfter);
+    EXPECT_EQ(evaluation.callFailedWithoutSense, c.expectedWithoutSense);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EvaluateCommandResultTest, ::testing::ValuesIn(EVALUATE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EvaluateCommandResult, GoodAfterFailureKeepsEarlierSenseText) {
-    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
-    SetSense(0x02, 0x3A, 0x00);
-    g_PassThroughBlock.Spt.ScsiStatus = 2;
-    g_PassThroughBlock.Spt.SenseInfoLength = 18;
-    EvaluateCommandResult(1, g_PassThroughBlock);
-    ASSERT_EQ(g_nSenseClass, SENSE_CLASS_NO_MEDIUM);
+// A good command reads no sense: the text of the failure before it stays (ScsiDrive keeps it).
+TEST(EvaluateCommandResult, GoodAfterFailureReadsNoSense) {
+    PassThroughBlock block;
+    std::memset(&block, 0, sizeof block);
+    SetSense(block.SenseBuffer, 0x02, 0x3A, 0x00);
+    block.Spt.ScsiStatus = 2;
+    block.Spt.SenseInfoLength = 18;
+    const CommandEvaluation failed = EvaluateCommandResult(1, block);
+    ASSERT_EQ(failed.senseClass, SENSE_CLASS_NO_MEDIUM);
+    ASSERT_TRUE(failed.senseRead);
 
-    std::memset(&g_PassThroughBlock, 0, sizeof g_PassThroughBlock);
-    EvaluateCommandResult(1, g_PassThroughBlock);
+    std::memset(&block, 0, sizeof block);
+    const CommandEvaluation good = EvaluateCommandResult(1, block);
 
-    EXPECT_EQ(g_nCmdResult, CMD_RESULT_GOOD);
-    EXPECT_EQ(g_nSenseClass, SENSE_CLASS_NONE);
-    EXPECT_EQ(g_strSenseCode, "02-3a-00");
+    EXPECT_EQ(good.result, CMD_RESULT_GOOD);
+    EXPECT_EQ(good.senseClass, SENSE_CLASS_NONE);
+    EXPECT_FALSE(good.senseRead);
+    EXPECT_FALSE(good.callFailedWithoutSense);
 }
 
 }  // namespace

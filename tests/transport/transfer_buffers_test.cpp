@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
+#include <memory>
 #include <string>
 
 #include "platform/memory.h"
 #include "platform/startup.h"
 #include "tests/transport/simulated_drives.h"
-#include "transport/drive_discovery.h"
-#include "transport/pass_through.h"
+#include "transport/scsi_drive.h"
 #include "transport/sense_evaluation.h"
 
 namespace {
@@ -25,71 +24,100 @@ class TransferBuffersTest : public ::testing::Test {
     void SetUp() override { platform::StopPlatform(); }
     void TearDown() override {
         platform::testing::FailNthGlobalAlloc(0);
-        CloseDrive();
-        FreeTransferBuffers();
         platform::StopPlatform();
     }
 };
 
+TEST_F(TransferBuffersTest, NullUntilAllocated) {
+    TransferBuffers buffers;
+    EXPECT_EQ(buffers.pTransferBuf(), nullptr);
+    EXPECT_EQ(buffers.FreeTransferBuffers(), 0) << "freeing nothing is harmless";
+    EXPECT_EQ(buffers.pTransferBuf(), nullptr);
+}
+
 TEST_F(TransferBuffersTest, FreshTransferBufferReadsAsZero) {
-    ASSERT_EQ(AllocTransferBuffers(), 0);
-    std::memset(g_pTransferBuf, 0xC3, TRANSFER_BUFFER_SIZE);
-    EXPECT_EQ(FreeTransferBuffers(), 0);
+    TransferBuffers buffers;
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    std::memset(buffers.pTransferBuf(), 0xC3, TRANSFER_BUFFER_SIZE);
+    EXPECT_EQ(buffers.FreeTransferBuffers(), 0);
 
-    ASSERT_EQ(AllocTransferBuffers(), 0);
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
 
-    EXPECT_TRUE(std::all_of(g_pTransferBuf, g_pTransferBuf + TRANSFER_BUFFER_SIZE,
+    EXPECT_TRUE(std::all_of(buffers.pTransferBuf(), buffers.pTransferBuf() + TRANSFER_BUFFER_SIZE,
                             [](unsigned char b) { return b == 0; }));
 }
 
-TEST_F(TransferBuffersTest, AllocationClearsTheCommandAddress) {
-    g_ScsiAddress = {8, 1, 2, 3, 4};
-    ASSERT_EQ(AllocTransferBuffers(), 0);
-    EXPECT_EQ(g_ScsiAddress.PathId, 0);
-    EXPECT_EQ(g_ScsiAddress.TargetId, 0);
-    EXPECT_EQ(g_ScsiAddress.Lun, 0);
+// The whole buffer is known to the layer, so commands can name any part of it, and no more.
+TEST_F(TransferBuffersTest, TheWholeBufferAndNothingMoreResolves) {
+    TransferBuffers buffers;
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    const platform::DWORD reference = platform::BufferReference(buffers.pTransferBuf());
+    void* address = nullptr;
+    EXPECT_TRUE(platform::ResolveBufferReference(reference, TRANSFER_BUFFER_SIZE, address));
+    EXPECT_EQ(address, buffers.pTransferBuf());
+    EXPECT_FALSE(platform::ResolveBufferReference(reference, TRANSFER_BUFFER_SIZE + 1, address));
 }
 
-struct FailureCase {
-    const char* name;
-    int failingAllocation;
-    bool transferBufferUsable;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class AllocationFailureTest : public TransferBuffersTest,
-                              public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(AllocationFailureTest, FailsWithTheEarlierBuffersKept) {
-    const FailureCase& c = GetParam();
+// One allocation, the transfer buffer: when it fails nothing is allocated and commands that
+// need a buffer are never sent; the next allocation succeeds.
+TEST_F(TransferBuffersTest, AFailedAllocationLeavesNoBuffer) {
     auto drive = PutDrive('E');
-    platform::testing::FailNthGlobalAlloc(c.failingAllocation);
+    TransferBuffers buffers;
+    platform::testing::FailNthGlobalAlloc(1);
 
-    EXPECT_EQ(AllocTransferBuffers(), -1);
+    EXPECT_EQ(buffers.AllocTransferBuffers(), -1);
     platform::testing::FailNthGlobalAlloc(0);
 
-    ASSERT_EQ(OpenDrive('E'), 1);
-    const int result = ReadBuffer(0xF1, 2, 0, 48, g_pTransferBuf);
-    if (c.transferBufferUsable) {
-        ASSERT_NE(g_pTransferBuf, nullptr);
-        EXPECT_EQ(result, CMD_RESULT_GOOD);
-        EXPECT_EQ(Bytes(g_pTransferBuf + 16, 8), "MRX270HW");
-    } else {
-        EXPECT_EQ(g_pTransferBuf, nullptr);
-        EXPECT_NE(result, CMD_RESULT_GOOD);
-        EXPECT_TRUE(ReceivedCdbs(*drive).empty());
-    }
-    EXPECT_EQ(FreeTransferBuffers(), 0);
-    EXPECT_EQ(g_pTransferBuf, nullptr);
+    EXPECT_EQ(buffers.pTransferBuf(), nullptr);
+    ScsiDrive scsi(buffers.pTransferBuf());
+    ASSERT_EQ(scsi.OpenDrive('E'), 1);
+    EXPECT_NE(scsi.ReadBuffer(0xF1, 2, 0, 48, buffers.pTransferBuf()), CMD_RESULT_GOOD);
+    EXPECT_TRUE(ReceivedCdbs(*drive).empty());
+    EXPECT_EQ(buffers.FreeTransferBuffers(), 0);
+    EXPECT_EQ(buffers.pTransferBuf(), nullptr);
+
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    EXPECT_EQ(scsi.ReadBuffer(0xF1, 2, 0, 48, buffers.pTransferBuf()), CMD_RESULT_GOOD);
+    EXPECT_EQ(Bytes(buffers.pTransferBuf() + 16, 8), "MRX270HW");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AllocationFailureTest,
-                         ::testing::Values(FailureCase{"transfer_buffer", 1, false},
-                                           FailureCase{"second_buffer", 2, true},
-                                           FailureCase{"third_buffer", 3, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Freed is forgotten: a command given the old address fails cleanly instead of writing into
+// freed memory.
+TEST_F(TransferBuffersTest, AFreedBufferIsNoLongerResolved) {
+    auto drive = PutDrive('E');
+    TransferBuffers buffers;
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    unsigned char* const old = buffers.pTransferBuf();
+    ScsiDrive scsi(old);
+    ASSERT_EQ(scsi.OpenDrive('E'), 1);
+
+    EXPECT_EQ(buffers.FreeTransferBuffers(), 0);
+
+    EXPECT_EQ(buffers.pTransferBuf(), nullptr);
+    EXPECT_EQ(platform::BufferReference(old), 0u);
+    EXPECT_NE(scsi.ReadBuffer(0xF1, 2, 0, 48, old), CMD_RESULT_GOOD);
+    EXPECT_TRUE(ReceivedCdbs(*drive).empty());
+}
+
+// An object that goes frees its buffer; one allocated twice keeps only the second.
+TEST_F(TransferBuffersTest, TheObjectOwnsItsOneBuffer) {
+    unsigned char* first = nullptr;
+    {
+        TransferBuffers buffers;
+        ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+        first = buffers.pTransferBuf();
+        ASSERT_NE(platform::BufferReference(first), 0u);
+    }
+    EXPECT_EQ(platform::BufferReference(first), 0u);
+
+    TransferBuffers buffers;
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    unsigned char* const before = buffers.pTransferBuf();
+    ASSERT_EQ(buffers.AllocTransferBuffers(), 0);
+    EXPECT_NE(buffers.pTransferBuf(), nullptr);
+    if (buffers.pTransferBuf() != before) {
+        EXPECT_EQ(platform::BufferReference(before), 0u) << "the first buffer was freed";
+    }
+}
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window_backend.h"
 #include "tests/support/scoped_env.h"
-#include "transport/transfer_buffers.h"
 #include "ui/progress_log.h"
+#include "ui/transport_objects.h"
 #include "ui/updater_app.h"
 #include "update/update_state.h"
 
@@ -93,7 +93,7 @@ TEST_F(UpdaterDialogTest, InitialisesInOrder) {
     m_backend->Then([&] {
         EXPECT_EQ(g_pMainDlg, &dialog);
         EXPECT_EQ(g_nOemCodePage, 437u);
-        EXPECT_NE(g_pTransferBuf, nullptr);
+        EXPECT_NE(TransferBuf(), nullptr);
         const platform::HWND window = dialog.GetSafeHwnd();
         ASSERT_NE(dialog.m_hIcon, nullptr);
         EXPECT_EQ(window->bigIcon, dialog.m_hIcon);
@@ -104,7 +104,7 @@ TEST_F(UpdaterDialogTest, InitialisesInOrder) {
     expected.insert(expected.end(), kAttention.begin(), kAttention.end());
     expected.push_back("end 102 2");
     EXPECT_EQ(RunDialog(dialog), expected);
-    EXPECT_EQ(g_pTransferBuf, nullptr) << "closing frees the transfer buffers";
+    EXPECT_EQ(TransferBuf(), nullptr) << "closing frees the transfer buffers";
 }
 
 TEST_F(UpdaterDialogTest, NoAboutItemWithoutCatalogText101) {
@@ -163,12 +163,12 @@ TEST_F(UpdaterDialogTest, CancelIsRefusedWhileAnUpdateRuns) {
     });
     m_backend->Then([&] {
         EXPECT_FALSE(dialog.GetSafeHwnd()->ended);
-        EXPECT_NE(g_pTransferBuf, nullptr) << "buffers kept while refused";
+        EXPECT_NE(TransferBuf(), nullptr) << "buffers kept while refused";
         g_bUpdating = 0;
     });
     const std::vector<std::string> events = RunDialog(dialog);
     EXPECT_EQ(events.back(), "end 102 2");
-    EXPECT_EQ(g_pTransferBuf, nullptr);
+    EXPECT_EQ(TransferBuf(), nullptr);
 }
 
 TEST_F(UpdaterDialogTest, DragIconIsTheProgramIcon) {
@@ -207,7 +207,7 @@ TEST_F(UpdaterDialogTest, RefusesToStartWithoutTransferBuffers) {
         {"transfer buffer, English", 1, "C",
          "box Error|There is not enough memory for the transfer buffers.\r\nvelmtool cannot "
          "start.|0"},
-        {"second buffer, Japanese literals", 2, "ja_JP.UTF-8",
+        {"transfer buffer, Japanese literals", 1, "ja_JP.UTF-8",
          "box メモリエラー|転送バッファのメモリを確保できません．\r\nvelmtoolを起動できません．|0"},
     };
     StartWithDrives("D=" +
@@ -225,7 +225,7 @@ TEST_F(UpdaterDialogTest, RefusesToStartWithoutTransferBuffers) {
         EXPECT_EQ(events, (std::vector<std::string>{
                               "dialog 102", "menu 0 ", "menu 16 velmtool version(&A)...",
                               "range 0 100", "progress 0", row.box, "end 102 2"}));
-        EXPECT_EQ(g_pTransferBuf, nullptr);
+        EXPECT_EQ(TransferBuf(), nullptr);
         EXPECT_TRUE(g_strLog.empty());
     }
 }
