@@ -3,6 +3,7 @@
 
 #include "platform/native/real_clock.h"
 #include "platform/threads.h"
+#include "platform/threads_testing.h"
 
 namespace platform {
 namespace {

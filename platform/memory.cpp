@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/memory_testing.h"
 #include "platform/native/memory_blocks.h"
 
 namespace platform {

@@ -36,9 +36,4 @@ DWORD BufferReference(const void* address);
 // its buffer; returns false for an unknown reference. Reference 0 with length 0 is valid (null).
 bool ResolveBufferReference(DWORD reference, std::size_t length, void*& address);
 
-namespace testing {
-// Makes the n-th GlobalAlloc from now fail (1 = the next one); 0 switches failures off.
-void FailNthGlobalAlloc(int n);
-}  // namespace testing
-
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/handle_table.h"
 #include "platform/native/native_thread.h"
+#include "platform/threads_testing.h"
 
 namespace platform {
 namespace {

@@ -37,11 +37,4 @@ void SetThreadEndObserver(std::function<void()> observer);
 // that nothing of the program is in use when it ends. Called by StopPlatform.
 void WaitForThreadsToFinish();
 
-namespace testing {
-// Makes every CreateThread fail while set.
-void FailCreateThread(bool fail);
-// Resets the virtual clock to 0 (tests only).
-void ResetVirtualClock();
-}  // namespace testing
-
 }  // namespace platform

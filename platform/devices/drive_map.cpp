@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/short_quote.h"
+#include "platform/devices/drive_map_testing.h"
 
 namespace platform::devices {
 namespace {

@@ -58,9 +58,4 @@ std::vector<std::pair<char, std::string>> MappedDriveSources();
 // own warning, prefixed with its letter.
 std::vector<std::string> DriveStartupWarnings();
 
-namespace testing {
-// Puts target on letter (null unmaps it), whatever the map says.
-void SetDriveTarget(char letter, std::shared_ptr<DeviceTarget> target);
-}  // namespace testing
-
 }  // namespace platform::devices

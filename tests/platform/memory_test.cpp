@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/memory_testing.h"
+
 namespace {
 
 using namespace platform;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/devices/device_trace.h"
-#include "platform/devices/drive_map.h"
+#include "platform/devices/drive_map_testing.h"
 #include "platform/devices/sim/simulated_drive_target.h"
 #include "platform/startup.h"
 #include "platform/threads.h"

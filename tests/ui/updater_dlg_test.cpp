@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/memory_testing.h"
 #include "platform/startup.h"
 #include "platform/window.h"
 #include "platform/window/window_backend.h"

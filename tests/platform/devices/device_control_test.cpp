@@ -8,7 +8,7 @@
 #include "fake_device_target.h"
 #include "platform/device.h"
 #include "platform/devices/device_trace.h"
-#include "platform/devices/drive_map.h"
+#include "platform/devices/drive_map_testing.h"
 #include "platform/memory.h"
 #include "platform/startup.h"
 #include "tests/support/hex_text.h"

@@ -9,11 +9,12 @@
 
 #include "fake_device_target.h"
 #include "platform/device.h"
-#include "platform/devices/drive_map.h"
+#include "platform/devices/drive_map_testing.h"
 #include "platform/memory.h"
 #include "platform/native/system_error.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
+#include "platform/threads_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/pass_through_request.h"

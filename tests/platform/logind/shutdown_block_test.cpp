@@ -23,6 +23,7 @@
 
 #include "platform/devices/device_backend.h"
 #include "platform/devices/drive_map.h"
+#include "platform/devices/drive_map_testing.h"
 #include "resources/resource_table.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"

@@ -13,6 +13,7 @@
 
 #include "platform/startup.h"
 #include "platform/threads.h"
+#include "platform/threads_testing.h"
 #include "platform/window.h"
 #include "resources/resource_table.h"
 #include "tests/support/program_run.h"

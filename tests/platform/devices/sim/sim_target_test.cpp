@@ -9,10 +9,12 @@
 #include "platform/device.h"
 #include "platform/devices/device_targets.h"
 #include "platform/devices/drive_map.h"
+#include "platform/devices/drive_map_testing.h"
 #include "platform/devices/sim/simulated_drive_target.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "platform/threads_testing.h"
 #include "tests/support/pass_through_request.h"
 #include "tests/support/temp_folder.h"
 
