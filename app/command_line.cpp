@@ -7,19 +7,23 @@
 #include "app/exit_status.h"
 #include "app/program_version.h"
 #include "base/short_quote.h"
+#include "transport/drive_protocol.h"
 
 namespace {
 
 constexpr std::size_t kLongestQuote = 40;
 
-constexpr const char* kHelpStart =
+constexpr const char* kUsage =
     "Usage: velmtool [--help | --version]\n"
     "       velmtool list [--json] [--record FILE]\n"
     "       velmtool check [--drive D] [--file PATH] [--json] [--record FILE]\n"
     "       velmtool update --yes [--drive D] [--file PATH] [--json] [--log FILE]\n"
     "                             [--quiet] [--record FILE]\n"
     "Rewrites the firmware of a Halvern MRX-270 DVD-RW drive. Start it in the folder\n"
-    "that holds the firmware files (Q47??1*.*), pick the drive and the file, and\n"
+    "that holds the firmware files (";
+
+constexpr const char* kHelpStart =
+    "), pick the drive and the file, and\n"
     "press Start; without a display the dialog is drawn in the terminal.\n"
     "\n"
     "Subcommands (no dialog, no question; human text on standard error):\n"
@@ -68,7 +72,7 @@ constexpr const char* kHelpEnd =
     "                   open PATH, start, ok, cancel, about, wait, close); unset:\n"
     "                   standard input\n"
     "  VELM_TRANSCRIPT  headless: a file that receives what appears on screen (JSON\n"
-    "                   Lines)\n"
+    "                   Lines); the subcommands show no dialog and write none\n"
     "  VELM_TRACE       a file that receives every drive command (JSON Lines, a\n"
     "                   recording: doc/RECORDING.md)\n"
     "  VELM_CLOCK       real, or virtual (waits take no time; simulated and\n"
@@ -210,10 +214,11 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
             return Refusal("unknown argument " + Quoted(text));
         }
         if (option->name == "--help") {
-            const std::string help = std::string(kHelpStart) +
-                                     (restartStatus ? kHelpRestartOption : "") + kHelpOptionsEnd +
-                                     "  VELM_UI          " + window.name + kHelpEnd +
-                                     (restartStatus ? kHelpRestartStatus : "") + kHelpStatusesEnd;
+            const std::string help = std::string(kUsage) + protocol::NORMAL_FILE_PATTERN +
+                                     kHelpStart + (restartStatus ? kHelpRestartOption : "") +
+                                     kHelpOptionsEnd + "  VELM_UI          " + window.name +
+                                     kHelpEnd + (restartStatus ? kHelpRestartStatus : "") +
+                                     kHelpStatusesEnd;
             return {.run = false, .exitStatus = 0, .output = help, .error = "", .request = {}};
         }
         if (option->name == "--version") {

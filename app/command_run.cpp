@@ -9,13 +9,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/command_actions.h"
-#include "app/command_backend.h"
+#include "app/command_face.h"
 #include "app/command_progress.h"
 #include "app/command_report.h"
 #include "app/exit_status.h"
-#include "app/script_words.h"
 #include "firmware/compatibility_checks.h"
+#include "firmware/firmware_file_selection.h"
+#include "firmware/firmware_naming.h"
 #include "platform/console.h"
 #include "platform/device.h"
 #include "platform/devices/drive_map.h"
@@ -23,22 +23,16 @@
 #include "platform/locale.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
-#include "platform/window.h"
 #include "resources/resource_table.h"
-#include "ui/progress_log.h"
-#include "ui/transport_objects.h"
-#include "ui/updater_app.h"
-#include "ui/updater_dlg.h"
+#include "transport/drive_discovery.h"
+#include "transport/scsi_drive.h"
+#include "transport/transfer_buffers.h"
+#include "update/literal_texts.h"
+#include "update/update_engine.h"
 #include "update/update_outcome.h"
 
 namespace {
 
-constexpr std::size_t kEntryVendor = 3;
-constexpr std::size_t kEntryProduct = 11;
-constexpr std::size_t kEntryRevision = 27;
-constexpr std::size_t kVendorSize = 8;
-constexpr std::size_t kProductSize = 16;
-constexpr std::size_t kRevisionSize = 4;
 // A device or profile named by --drive stands alone on the first letter the default map uses.
 constexpr char kNamedDriveLetter = 'D';
 
@@ -65,88 +59,30 @@ std::string EntryField(const unsigned char* entry, std::size_t offset, std::size
     return Trimmed(std::string(field, strnlen(field, size)));
 }
 
-// The drive's identity from its entry in the dialog's table.
-DriveReport ListedDriveReport(int position) {
-    const unsigned char* entry = g_DriveList[static_cast<std::size_t>(position)].data();
+// The drive's identity from its entry in the table discovery filled.
+DriveReport ListedDriveReport(const DriveListEntry& entry) {
     DriveReport drive;
-    drive.letter = static_cast<char>(entry[0]);
+    drive.letter = static_cast<char>(entry[protocol::ENTRY_LETTER_OFFSET]);
     drive.path = platform::devices::MappedSource(drive.letter);
-    drive.vendor = EntryField(entry, kEntryVendor, kVendorSize);
-    drive.product = EntryField(entry, kEntryProduct, kProductSize);
-    drive.revisionBefore = EntryField(entry, kEntryRevision, kRevisionSize);
+    drive.vendor =
+        EntryField(entry.data(), protocol::ENTRY_VENDOR_OFFSET, protocol::INQUIRY_VENDOR_SIZE);
+    drive.product =
+        EntryField(entry.data(), protocol::ENTRY_PRODUCT_OFFSET, protocol::INQUIRY_PRODUCT_SIZE);
+    drive.revisionBefore =
+        EntryField(entry.data(), protocol::ENTRY_REVISION_OFFSET, protocol::INQUIRY_REVISION_SIZE);
     return drive;
 }
 
-struct ResultWords {
-    const char* result;
-    int status;
-};
-
-ResultWords WordsFor(UpdateResult result) {
-    switch (result) {
-        case UpdateResult::Updated:
-            return {"updated", EXIT_DONE};
-        case UpdateResult::WouldUpdate:
-            return {"would-update", EXIT_DONE};
-        case UpdateResult::Current:
-            return {"current", EXIT_CURRENT};
-        case UpdateResult::Failed:
-            return {"failed", EXIT_FAILED};
-        case UpdateResult::UnexpectedRevision:
-            return {"unexpected-revision", EXIT_UNEXPECTED_REVISION};
-        case UpdateResult::NoDrive:
-            return {"no-drive", EXIT_NO_DRIVE};
-        case UpdateResult::Busy:
-            return {"busy", EXIT_BUSY};
-        case UpdateResult::Refused:
-        case UpdateResult::NotRun:
-            break;
+// The revision the dialog's label would show for the entry: its text from the revision on, or
+// nothing when the text ends before it.
+std::string ShownRevision(const DriveListEntry& entry) {
+    const char* text = reinterpret_cast<const char*>(entry.data());
+    if (strnlen(text, entry.size()) <= protocol::ENTRY_REVISION_OFFSET) {
+        return {};
     }
-    return {"refused", EXIT_REFUSED};
-}
-
-const char* ReasonWord(UpdateReason reason) {
-    switch (reason) {
-        case UpdateReason::None:
-            return "none";
-        case UpdateReason::Disc:
-            return "disc";
-        case UpdateReason::Downgrade:
-            return "downgrade";
-        case UpdateReason::Hardware:
-            return "hardware";
-        case UpdateReason::Edition:
-            return "edition";
-        case UpdateReason::FileMissing:
-            return "file-missing";
-        case UpdateReason::FileShort:
-            return "file-short";
-        case UpdateReason::FileKind:
-            return "file-kind";
-        case UpdateReason::FileUnreadable:
-            return "file-unreadable";
-        case UpdateReason::Transfer:
-            return "transfer";
-        case UpdateReason::NoResponse:
-            return "no-response";
-        case UpdateReason::KernelMode:
-            return "kernel-mode";
-        case UpdateReason::Unchanged:
-            return "unchanged";
-        case UpdateReason::OtherRevision:
-            return "other-revision";
-        case UpdateReason::DriveError:
-            return "drive-error";
-        case UpdateReason::OpenFailed:
-            return "open-failed";
-        case UpdateReason::Busy:
-            return "busy";
-        case UpdateReason::NoWorker:
-            return "no-worker";
-        case UpdateReason::AdapterLimits:
-            return "adapter-limits";
-    }
-    return "none";
+    return std::string(text + protocol::ENTRY_REVISION_OFFSET,
+                       strnlen(text + protocol::ENTRY_REVISION_OFFSET,
+                               entry.size() - protocol::ENTRY_REVISION_OFFSET));
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -158,31 +94,29 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // What would help a drive that cannot be found or opened.
-std::string AccessHint() {
-    return UseJapaneseLiterals()
+std::string AccessHint(bool japanese) {
+    return japanese
                ? "（ドライブへの読み書きの権限が必要です：Linuxではcdromグループとsgモジュール，"
                  "またはroot，Windowsでは管理者）"
                : " (velmtool needs read and write access to the drive: on Linux the group cdrom "
                  "and the sg module, or root; on Windows an administrator)";
 }
 
-std::string NoDriveMessage(char letter) {
+std::string NoDriveMessage(bool japanese, char letter) {
     if (letter == 0) {
-        return (UseJapaneseLiterals() ? "対応するドライブが見つかりません"
-                                      : "no supported drive found") +
-               AccessHint();
+        return (japanese ? "対応するドライブが見つかりません" : "no supported drive found") +
+               AccessHint(japanese);
     }
     const std::string name = std::string(1, letter) + ":";
-    return (UseJapaneseLiterals()
-                ? "ドライブ" + name + "は対応するドライブではないか，開けません"
-                : "drive " + name + " is not a supported drive or cannot be opened") +
-           AccessHint();
+    return (japanese ? "ドライブ" + name + "は対応するドライブではないか，開けません"
+                     : "drive " + name + " is not a supported drive or cannot be opened") +
+           AccessHint(japanese);
 }
 
-std::string WouldUpdateMessage(const UpdateOutcome& outcome) {
+std::string WouldUpdateMessage(bool japanese, const UpdateOutcome& outcome) {
     const std::string pieces = std::to_string(outcome.pieces);
     const bool kernel = !outcome.kernelPath.empty();
-    if (UseJapaneseLiterals()) {
+    if (japanese) {
         return "ファームウェアをバージョン" + outcome.revisionBefore + "から" +
                outcome.fileVersion + "に書き換えます（" + (kernel ? "カーネル部分から，" : "") +
                pieces + "ブロック）";
@@ -193,21 +127,22 @@ std::string WouldUpdateMessage(const UpdateOutcome& outcome) {
 }
 
 // The message of an outcome: what the engine reported after deciding it, else the box it showed.
-std::string OutcomeMessage(const UpdateOutcome& outcome, const std::string& lastBox) {
+std::string OutcomeMessage(bool japanese, const UpdateOutcome& outcome, const CommandFace& face) {
     if (outcome.result == UpdateResult::WouldUpdate) {
-        return WouldUpdateMessage(outcome);
+        return WouldUpdateMessage(japanese, outcome);
     }
-    const std::string logged = outcome.logMark <= g_strLog.size()
-                                   ? Joined(LogLines(g_strLog.substr(outcome.logMark)))
+    const std::string& log = face.Log();
+    const std::string logged = outcome.logMark <= log.size()
+                                   ? Joined(LogLines(log.substr(outcome.logMark)))
                                    : std::string();
-    std::string message = logged.empty() ? Joined(LogLines(lastBox)) : logged;
+    std::string message = logged.empty() ? Joined(LogLines(face.LastBox())) : logged;
     if (outcome.result == UpdateResult::NoDrive) {
-        message += AccessHint();
+        message += AccessHint(japanese);
     }
     return message;
 }
 
-DriveReport BusyReport(char letter) {
+DriveReport BusyReport(bool japanese, char letter) {
     DriveReport drive;
     drive.letter = letter;
     drive.path = platform::devices::MappedSource(letter);
@@ -215,16 +150,16 @@ DriveReport BusyReport(char letter) {
     drive.result = "busy";
     drive.reason = "busy";
     const std::string name = std::string(1, letter) + ":";
-    drive.message = UseJapaneseLiterals()
-                        ? "ドライブ" + name + "はほかのプログラムが書き換えています"
-                        : "drive " + name + " is being updated by another program";
+    drive.message = japanese ? "ドライブ" + name + "はほかのプログラムが書き換えています"
+                             : "drive " + name + " is being updated by another program";
     return drive;
 }
 
 // The mapped drives discovery could not list because another program has them, by letter.
 std::vector<char> BusyLetters(char only) {
     std::vector<char> letters;
-    for (char letter = 'C'; letter < 'Z'; ++letter) {
+    for (char letter = protocol::FIRST_DRIVE_LETTER; letter <= protocol::LAST_DRIVE_LETTER;
+         ++letter) {
         if ((only == 0 || letter == only) && !platform::devices::MappedSource(letter).empty() &&
             platform::DriveBusyElsewhere(letter)) {
             letters.push_back(letter);
@@ -233,14 +168,14 @@ std::vector<char> BusyLetters(char only) {
     return letters;
 }
 
-DriveReport NoDriveReport(char letter) {
+DriveReport NoDriveReport(bool japanese, char letter) {
     DriveReport drive;
     drive.letter = letter;
     drive.path = letter != 0 ? platform::devices::MappedSource(letter) : std::string();
     drive.status = EXIT_NO_DRIVE;
     drive.result = "no-drive";
     drive.reason = letter != 0 ? "open-failed" : "not-found";
-    drive.message = NoDriveMessage(letter);
+    drive.message = NoDriveMessage(japanese, letter);
     return drive;
 }
 
@@ -340,7 +275,7 @@ class SubcommandRun {
             return Stop(EXIT_USAGE,
                         (choice.driveMap.empty() || byRecord ? "" : "--drive: ") + error);
         }
-        platform::headless::RegisterScriptWords(ProgramScriptWords());
+        m_nOemCodePage = platform::GetOEMCP();
         for (const std::string& warning : platform::PlatformStartupWarnings()) {
             std::fprintf(stderr, "velmtool: %s\n", warning.c_str());
         }
@@ -353,11 +288,12 @@ class SubcommandRun {
         if (m_request.command == Subcommand::List) {
             List();
         } else {
-            RunDialog();
+            RunEngine();
         }
+        m_buffers.FreeTransferBuffers();
         platform::StopPlatform();
         if (m_run.drives.empty() && m_run.reason.empty()) {
-            m_run.drives.push_back(NoDriveReport(m_letter));
+            m_run.drives.push_back(NoDriveReport(Japanese(), m_letter));
         }
         for (DriveReport& drive : m_run.drives) {
             drive.systemError = drive.letter != 0 ? platform::DriveSystemError(drive.letter) : 0;
@@ -369,28 +305,27 @@ class SubcommandRun {
     }
 
     // A run that stops before any drive: status, a reason word and one line on standard error.
-    void Stop(int status, const std::string& line) {
+    void Stop(int status, const std::string& line, const char* reason = "usage") {
         m_run.status = status;
         m_run.result = "refused";
-        m_run.reason = "usage";
+        m_run.reason = reason;
         m_run.message = line;
         std::fprintf(stderr, "velmtool: %s\n", line.c_str());
     }
 
     void List() {
-        const bool buffers = AllocTransferBuffers() == 0;
-        g_nOemCodePage = platform::GetOEMCP();
-        ListSupportedDrives(g_DriveList);
-        for (int position = 0; position < static_cast<int>(protocol::DRIVE_LIST_ENTRIES) &&
-                               g_DriveList[static_cast<std::size_t>(position)][0] != 0;
-             ++position) {
-            DriveReport drive = ListedDriveReport(position);
+        const bool buffers = m_buffers.AllocTransferBuffers() == 0;
+        DriveList driveList{};
+        const int count = ListSupportedDrives(driveList);
+        for (int position = 0; position < count; ++position) {
+            DriveReport drive = ListedDriveReport(driveList[position]);
             std::string edition;
-            if (buffers && TheDrive().OpenDrive(drive.letter) == 1) {
-                if (ReadDriveEdition(edition)) {
+            ScsiDrive scsiDrive(m_buffers.pTransferBuf());
+            if (buffers && scsiDrive.OpenDrive(drive.letter) == 1) {
+                if (ReadDriveEdition(scsiDrive, m_buffers.pTransferBuf(), edition)) {
                     drive.edition = Trimmed(edition);
                 }
-                TheDrive().CloseDrive();
+                scsiDrive.CloseDrive();
             }
             drive.status = EXIT_DONE;
             drive.result = "listed";
@@ -398,86 +333,101 @@ class SubcommandRun {
             drive.message = ListedMessage(drive);
             m_run.drives.push_back(drive);
         }
-        if (buffers) {
-            FreeTransferBuffers();
-        }
         for (const char letter : BusyLetters(0)) {
-            m_run.drives.push_back(BusyReport(letter));
+            m_run.drives.push_back(BusyReport(Japanese(), letter));
         }
     }
 
-    void RunDialog() {
-        g_bCheckOnly = m_request.command == Subcommand::Check;
-        platform::headless::HeadlessOutputs outputs;
-        const char* transcript = std::getenv("VELM_TRANSCRIPT");
-        if (transcript != nullptr && transcript[0] != '\0') {
-            auto file =
-                std::make_shared<std::ofstream>(transcript, std::ios::binary | std::ios::trunc);
-            if (!*file) {
-                return Stop(EXIT_USAGE, std::string("VELM_TRANSCRIPT: cannot write ") + transcript);
-            }
-            outputs.transcript = file;
+    // check and update: the engine runs on each drive in turn, on this thread.
+    void RunEngine() {
+        if (m_buffers.AllocTransferBuffers() != 0) {
+            return Stop(EXIT_REFUSED, Joined(LogLines(NoTransferBufferText(Japanese()))),
+                        "no-memory");
         }
-        outputs.errors = std::shared_ptr<std::ostream>(&std::cerr, [](std::ostream*) {});
+        DriveList driveList{};
+        const int count = ListSupportedDrives(driveList);
+        std::vector<DriveListEntry> listed(driveList.begin(), driveList.begin() + count);
         const bool showProgress = m_request.command == Subcommand::Update && !m_request.quiet;
         ProgressDisplay progress(stderr, platform::StandardErrorIsTerminal(), showProgress);
-        auto actions = MakeCommandActions(
-            [this](const std::vector<ListedDrive>& listed) { return Plan(listed); },
-            [this](const ListedDrive&) { m_lastBox.clear(); },
-            [this](const ListedDrive& drive) { Collect(drive); });
-        platform::SetWindowBackend(
-            std::make_unique<CommandBackend>(std::move(actions), outputs, progress, m_lastBox));
-        // The application object registered itself during static initialisation.
-        if (platform::AfxGetApp() == &theApp) {
-            platform::RunApplication();
+        CommandFace face(progress);
+        const FirmwareChoice file = ChooseFile();
+        for (const DriveListEntry& entry : Plan(listed)) {
+            UpdateRequest request;
+            request.driveVersion = ShownRevision(entry);
+            request.fileVersion = file.version;
+            request.oemCodePage = m_nOemCodePage;
+            request.checkOnly = m_request.command == Subcommand::Check;
+            face.StartDrive();
+            UpdateEngine engine(face, m_buffers.pTransferBuf());
+            if (engine.OnStart(request)) {
+                engine.UpdateThreadProc({entry, file.path});
+            }
+            Collect(entry, file.path, engine.Outcome(), face);
         }
         progress.Finish();
     }
 
-    CommandPlan Plan(const std::vector<ListedDrive>& listed) {
-        CommandPlan plan;
-        plan.file = m_request.file;
+    struct FirmwareChoice {
+        std::string path;  // empty: none named and none found
+        std::string version;
+    };
+
+    // The file named by --file, else the newest in the current folder, as the dialog picks it.
+    FirmwareChoice ChooseFile() const {
+        if (!m_request.file.empty()) {
+            return {m_request.file, VersionFromChosenPath(m_request.file)};
+        }
+        if (const std::optional<FirmwareFileChoice> found = FindNewestFirmwareFile()) {
+            return {found->path, found->version};
+        }
+        return {};
+    }
+
+    std::vector<DriveListEntry> Plan(const std::vector<DriveListEntry>& listed) {
+        const auto letterOf = [](const DriveListEntry& entry) {
+            return static_cast<char>(entry[protocol::ENTRY_LETTER_OFFSET]);
+        };
+        std::vector<DriveListEntry> plan;
         if (m_letter != 0) {
-            for (const ListedDrive& drive : listed) {
-                if (drive.letter == m_letter) {
-                    plan.drives.push_back(drive);
+            for (const DriveListEntry& entry : listed) {
+                if (letterOf(entry) == m_letter) {
+                    plan.push_back(entry);
                 }
             }
-            if (plan.drives.empty()) {
-                m_run.drives.push_back(BusyLetters(m_letter).empty() ? NoDriveReport(m_letter)
-                                                                     : BusyReport(m_letter));
+            if (plan.empty()) {
+                m_run.drives.push_back(BusyLetters(m_letter).empty()
+                                           ? NoDriveReport(Japanese(), m_letter)
+                                           : BusyReport(Japanese(), m_letter));
             }
             return plan;
         }
         if (m_request.command == Subcommand::Update && listed.size() > 1) {
             std::string names;
-            for (const ListedDrive& drive : listed) {
-                names += std::string(names.empty() ? "" : ", ") + drive.letter + ":";
+            for (const DriveListEntry& entry : listed) {
+                names += std::string(names.empty() ? "" : ", ") + letterOf(entry) + ":";
             }
             Stop(EXIT_USAGE, "more than one supported drive (" + names +
                                  "): name the one to update with --drive");
             return plan;
         }
-        plan.drives = listed;
+        plan = listed;
         // A drive another program is rewriting is told as such, never left out.
         if (m_request.command == Subcommand::Check || listed.empty()) {
             for (const char letter : BusyLetters(0)) {
-                m_run.drives.push_back(BusyReport(letter));
+                m_run.drives.push_back(BusyReport(Japanese(), letter));
             }
         }
         return plan;
     }
 
-    void Collect(const ListedDrive& listed) {
-        const UpdateOutcome& outcome = g_UpdateOutcome;
-        DriveReport drive = ListedDriveReport(listed.position);
+    void Collect(const DriveListEntry& entry, const std::string& path, const UpdateOutcome& outcome,
+                 const CommandFace& face) {
+        DriveReport drive = ListedDriveReport(entry);
         if (!outcome.revisionBefore.empty()) {
             drive.revisionBefore = outcome.revisionBefore;
         }
         drive.revisionAfter = outcome.revisionAfter;
         drive.edition = Trimmed(outcome.edition);
-        const std::string path =
-            g_pMainDlg != nullptr ? g_pMainDlg->m_edtFilePath.GetWindowText() : std::string();
         if (!path.empty()) {
             drive.file = FileReport{path, outcome.fileVersion, outcome.kernelPath};
         }
@@ -485,10 +435,10 @@ class SubcommandRun {
         drive.status = words.status;
         drive.result = words.result;
         drive.reason = ReasonWord(outcome.reason);
-        drive.message = OutcomeMessage(outcome, m_lastBox);
+        drive.message = OutcomeMessage(Japanese(), outcome, face);
         drive.pieces = outcome.pieces;
         drive.kernelUpdate = !outcome.kernelPath.empty();
-        drive.log = LogLines(g_strLog);
+        drive.log = LogLines(face.Log());
         if (m_log.is_open()) {
             for (const std::string& line : drive.log) {
                 m_log << line << '\n';
@@ -497,6 +447,8 @@ class SubcommandRun {
         }
         m_run.drives.push_back(std::move(drive));
     }
+
+    bool Japanese() const { return UseJapaneseLiterals(m_nOemCodePage); }
 
     int Report() {
         if (m_request.restartStatus && m_request.command == Subcommand::Update &&
@@ -519,7 +471,8 @@ class SubcommandRun {
     RunReport m_run;
     std::ofstream m_log;
     char m_letter = 0;
-    std::string m_lastBox;
+    platform::UINT m_nOemCodePage = 0;
+    TransferBuffers m_buffers;
 };
 
 }  // namespace

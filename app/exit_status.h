@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "update/update_outcome.h"
+
 constexpr int EXIT_DONE = 0;      // updated and verified; would update; drives listed
 constexpr int EXIT_FAILED = 1;    // failed after the writing began: the drive needs care
 constexpr int EXIT_USAGE = 2;     // bad argument or setting; update without --yes
@@ -18,3 +20,13 @@ constexpr int EXIT_DONE_RESTART = 3010;
 // The status of a run over several drives: the most severe of theirs, in the order
 // 2, 1, 6, 5, 7, 4, 0, 3 (a check never yields 1 or 6). None: EXIT_NO_DRIVE.
 int MostSevereStatus(std::span<const int> statuses);
+
+// What an engine outcome means on the command line: its result word and exit status.
+struct ResultWords {
+    const char* result;
+    int status;
+};
+ResultWords WordsFor(UpdateResult result);
+
+// The reason's stable lower-case word in the report ("disc", "file-missing", ...).
+const char* ReasonWord(UpdateReason reason);

@@ -4,9 +4,6 @@
 
 #include "firmware/firmware_naming.h"
 #include "platform/files.h"
-#include "platform/window.h"
-#include "resources/resource_ids.h"
-#include "ui/updater_dlg.h"
 
 namespace {
 
@@ -61,37 +58,4 @@ std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
     platform::FindClose(search);
 
     return FirmwareFileChoice{InDirectory(*directory, bestName), VersionFromFoundName(bestName)};
-}
-
-void CUpdaterDlg::FindFirmwareFile() {
-    const std::optional<FirmwareFileChoice> choice = FindNewestFirmwareFile();
-    if (!choice) {
-        m_edtFilePath.SetWindowText(platform::LoadCatalogText(IDS_SELECT_FIRMWARE_FILE).c_str());
-        return;
-    }
-    m_edtFilePath.SetWindowText(choice->path.c_str());
-    m_lblFileVersion.SetWindowText(choice->version.c_str());
-}
-
-void CUpdaterDlg::OnOpenFirmwareFile() {
-    platform::CFileDialog dialog(platform::TRUE, "q47??1*.*", "q47??1*.*",
-                                 platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
-                                 "firmware file(q47??1*.*)|q47??1*.*|");
-    if (dialog.DoModal() != platform::IDOK) {
-        return;
-    }
-    const std::string path = dialog.GetPathName();
-
-    // Only a test: an unreadable choice is reported but still shown, so Start stays possible.
-    const platform::HANDLE file =
-        platform::CreateFileA(path.c_str(), platform::GENERIC_READ, 0, nullptr,
-                              platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == platform::INVALID_HANDLE_VALUE) {
-        ReportFileOpenFailure(path.c_str());
-    } else {
-        platform::CloseHandle(file);
-    }
-
-    m_edtFilePath.SetWindowText(path.c_str());
-    m_lblFileVersion.SetWindowText(VersionFromChosenPath(path).c_str());
 }

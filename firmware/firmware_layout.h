@@ -1,32 +1,30 @@
 #pragma once
 // Byte layouts of a firmware file's header and of the drive's information block, the image kinds
-// and sizes, and the table of vendor editions.
+// and sizes, and the table of vendor editions. The offsets and sizes are the drive protocol's.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
-constexpr std::size_t FIRMWARE_HEADER_SIZE = 320;
-constexpr std::size_t DRIVE_INFO_SIZE = 48;
-constexpr unsigned char IMAGE_KIND_KERNEL = 'K';
-constexpr unsigned char IMAGE_KIND_NORMAL = 'N';
-constexpr std::size_t IMAGE_PIECE_SIZE = 0x8000;
-constexpr std::size_t KERNEL_IMAGE_SIZE = 65536;
-constexpr std::size_t NORMAL_IMAGE_SIZE = 1048576;
+#include "transport/drive_protocol.h"
 
-constexpr std::size_t HEADER_VERSION_OFFSET = 144;
-constexpr std::size_t HEADER_VERSION_SIZE = 4;
-constexpr std::size_t HEADER_HARDWARE_VERSION_OFFSET = 176;
-constexpr std::size_t HEADER_PRIMARY_VENDOR_OFFSET = 208;
-constexpr std::size_t HEADER_SECONDARY_VENDOR_OFFSET = 240;
-constexpr std::size_t HEADER_IMAGE_KIND_OFFSET = 272;
-
-constexpr std::size_t INFO_HARDWARE_VERSION_OFFSET = 16;
-constexpr std::size_t INFO_PRIMARY_VENDOR_OFFSET = 24;
-constexpr std::size_t INFO_SECONDARY_VENDOR_OFFSET = 32;
-
-constexpr std::size_t VENDOR_FIELD_SIZE = 8;
-constexpr std::size_t HARDWARE_VERSION_SIZE = 8;
+using protocol::DRIVE_INFO_SIZE;
+using protocol::FIRMWARE_HEADER_SIZE;
+using protocol::HARDWARE_VERSION_SIZE;
+using protocol::HEADER_HARDWARE_VERSION_OFFSET;
+using protocol::HEADER_IMAGE_KIND_OFFSET;
+using protocol::HEADER_PRIMARY_VENDOR_OFFSET;
+using protocol::HEADER_SECONDARY_VENDOR_OFFSET;
+using protocol::HEADER_VERSION_OFFSET;
+using protocol::HEADER_VERSION_SIZE;
+using protocol::IMAGE_KIND_KERNEL;
+using protocol::IMAGE_KIND_NORMAL;
+using protocol::IMAGE_PIECE_SIZE;
+using protocol::INFO_HARDWARE_VERSION_OFFSET;
+using protocol::INFO_PRIMARY_VENDOR_OFFSET;
+using protocol::INFO_SECONDARY_VENDOR_OFFSET;
+using protocol::KERNEL_IMAGE_SIZE;
+using protocol::NORMAL_IMAGE_SIZE;
+using protocol::VENDOR_FIELD_SIZE;
 
 struct FirmwareHeader {
     unsigned char bytes[FIRMWARE_HEADER_SIZE];
@@ -45,3 +43,6 @@ constexpr int VENDOR_INDEX_ULMOR = 3;
 
 // The index of g_strVendorNames for an edition letter ('G', 'K', 'T', 'U', 'V'); none otherwise.
 std::optional<int> VendorIndexForLetter(unsigned char letter);
+
+// A field of the header as a text: its bytes up to the first NUL, at most size of them.
+std::string HeaderFieldText(const FirmwareHeader& header, std::size_t offset, std::size_t size);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* NORMAL_FILE_PATTERN = "Q47??1*.*";
+#include "transport/drive_protocol.h"
+
+using protocol::NORMAL_FILE_PATTERN;
 
 // The kernel file's path for a normal file's path: the character at index length - 7 becomes '0'.
 // A path shorter than seven characters has no such character and gives the empty path, which no

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "platform/types.h"
 
@@ -64,7 +65,7 @@ struct DialogTemplate {
     const char* caption;
     short cx, cy;
     int pointSize;
-    const char* faceName;  // as the layout names it
+    const char* faceName;                       // as the layout names it
     std::span<const ControlTemplate> controls;  // layout order = tab order
 };
 
@@ -114,6 +115,9 @@ const ResourceTable& Resources();
 // The layout of a dialog in the resource language (platform/locale.h), or in English when that
 // language has none; null when the id is unknown.
 const DialogTemplate* FindDialogTemplate(UINT id);
+
+// The catalog text of id in the resource language (the class library's string loading).
+std::string LoadCatalogText(UINT id);
 
 // The catalog text of id in the resource language; returns its length and copies at most
 // cchBufferMax-1 bytes with a NUL. A missing id yields the empty text (0).

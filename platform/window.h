@@ -73,9 +73,15 @@ constexpr DWORD OFN_HIDEREADONLY = 0x4;
 
 constexpr UINT ID_HELP = 57670;
 
-inline WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(low) | (WPARAM(high) << 16); }
-inline WORD LOWORD(WPARAM value) { return WORD(value & 0xFFFF); }
-inline WORD HIWORD(WPARAM value) { return WORD((value >> 16) & 0xFFFF); }
+inline WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return WPARAM(low) | (WPARAM(high) << 16);
+}
+inline WORD LOWORD(WPARAM value) {
+    return WORD(value & 0xFFFF);
+}
+inline WORD HIWORD(WPARAM value) {
+    return WORD((value >> 16) & 0xFFFF);
+}
 
 struct RECT {
     LONG left, top, right, bottom;
@@ -99,9 +105,6 @@ HICON LoadIconA(UINT id);
 int GetSystemMetrics(int index);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 
-// The catalog text of id in the resource language (the class library's string loading).
-std::string LoadCatalogText(UINT id);
-
 class CWnd;
 
 // Message maps: each class that handles messages lists them in a static table; a message that
@@ -119,24 +122,24 @@ struct MessageMap {
 };
 
 class CCmdTarget {
-public:
+  public:
     virtual ~CCmdTarget() = default;
     // Finds the handler of a message in the class chain's maps; false when none handles it.
     bool DispatchMapped(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-protected:
+  protected:
     static const MessageMap* GetThisMessageMap();
     virtual const MessageMap* GetMessageMap() const;
 };
 
 class CMenu {
-public:
+  public:
     HWND m_hOwner = nullptr;
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr);
 };
 
 class CWnd : public CCmdTarget {
-public:
+  public:
     HWND m_hWnd = nullptr;
 
     CWnd() = default;
@@ -162,14 +165,14 @@ public:
     // Delivers a message to this window: its message map first, then the default handling.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-protected:
+  protected:
     static const MessageMap* GetThisMessageMap();
     const MessageMap* GetMessageMap() const override;
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnSysCommand(UINT nID, LPARAM lParam);
     virtual void OnCommandDefault(UINT id);
 
-private:
+  private:
     CMenu m_systemMenu;
 };
 
@@ -181,14 +184,14 @@ class CProgressCtrl : public CWnd {};
 
 class CDialog;
 class CDataExchange {
-public:
+  public:
     CDialog* m_pDlgWnd;
 };
 // Attaches the control with the given id of the dialog to a member.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
 class CDialog : public CWnd {
-public:
+  public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
     // Builds the window from layout nIDTemplate, runs OnInitDialog and the modal loop until
@@ -201,37 +204,37 @@ public:
     virtual void OnOK();          // EndDialog(IDOK)
     virtual void OnCancel();      // EndDialog(IDCANCEL)
 
-protected:
+  protected:
     static const MessageMap* GetThisMessageMap();
     const MessageMap* GetMessageMap() const override;
     virtual void DoDataExchange(CDataExchange* pDX);
     void OnCommandDefault(UINT id) override;
 
-private:
+  private:
     UINT m_nIDTemplate;
 };
 
 // Painting of a window, for OnPaint.
 class CPaintDC {
-public:
+  public:
     explicit CPaintDC(CWnd* pWnd);
     ~CPaintDC();
     HDC GetSafeHdc() const { return m_hDC; }
     BOOL DrawIcon(int x, int y, HICON icon) { return platform::DrawIcon(m_hDC, x, y, icon); }
 
-private:
+  private:
     HDC m_hDC;
 };
 
 class CRect : public RECT {
-public:
+  public:
     CRect() : RECT{0, 0, 0, 0} {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
 };
 
 class CFileDialog {
-public:
+  public:
     CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
                 DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
                 CWnd* pParentWnd = nullptr);
@@ -246,13 +249,13 @@ public:
     DWORD m_flags;
     std::string m_filter;  // "description|pattern|" pairs
 
-private:
+  private:
     CWnd* m_pParentWnd;
     std::string m_pathName;
 };
 
 class CWinApp : public CCmdTarget {
-public:
+  public:
     // The one application object registers itself when it is constructed.
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
     ~CWinApp() override;
@@ -262,7 +265,7 @@ public:
 
     CWnd* m_pMainWnd = nullptr;
 
-protected:
+  protected:
     static const MessageMap* GetThisMessageMap();
     const MessageMap* GetMessageMap() const override;
 };
@@ -277,29 +280,32 @@ int RunApplication();
 }  // namespace platform
 
 // Message-map declarations in the class library's manner.
-#define VELM_DECLARE_MESSAGE_MAP()                                   \
-protected:                                                           \
-    static const ::platform::MessageMap* GetThisMessageMap();        \
+#define VELM_DECLARE_MESSAGE_MAP()                            \
+  protected:                                                  \
+    static const ::platform::MessageMap* GetThisMessageMap(); \
     const ::platform::MessageMap* GetMessageMap() const override;
 
-#define VELM_BEGIN_MESSAGE_MAP(Class, Base)                                                  \
-    const ::platform::MessageMap* Class::GetMessageMap() const { return GetThisMessageMap(); } \
-    const ::platform::MessageMap* Class::GetThisMessageMap() {                               \
-        using ThisClass = Class;                                                             \
+#define VELM_BEGIN_MESSAGE_MAP(Class, Base)                      \
+    const ::platform::MessageMap* Class::GetMessageMap() const { \
+        return GetThisMessageMap();                              \
+    }                                                            \
+    const ::platform::MessageMap* Class::GetThisMessageMap() {   \
+        using ThisClass = Class;                                 \
         static const ::platform::MessageMapEntry entries[] = {
-
-#define VELM_END_MESSAGE_MAP(Base)                                                \
-    };                                                                            \
+#define VELM_END_MESSAGE_MAP(Base)                                               \
+    }                                                                            \
+    ;                                                                            \
     static const ::platform::MessageMap map{Base::GetThisMessageMap(), entries}; \
-    return &map;                                                                  \
+    return &map;                                                                 \
     }
 
 // A WM_COMMAND notification (code) from the control with the given id.
-#define VELM_ON_NOTIFICATION(notification, id, Method)                                         \
-    {::platform::WM_COMMAND, notification, static_cast<::platform::UINT>(id),                  \
-     [](::platform::CCmdTarget& target, ::platform::WPARAM, ::platform::LPARAM) -> ::platform::LRESULT { \
-         static_cast<ThisClass&>(target).Method();                                            \
-         return 0;                                                                             \
+#define VELM_ON_NOTIFICATION(notification, id, Method)                        \
+    {::platform::WM_COMMAND, notification, static_cast<::platform::UINT>(id), \
+     [](::platform::CCmdTarget& target, ::platform::WPARAM,                   \
+        ::platform::LPARAM) -> ::platform::LRESULT {                          \
+         static_cast<ThisClass&>(target).Method();                            \
+         return 0;                                                            \
      }},
 
 #define VELM_ON_BN_CLICKED(id, Method) VELM_ON_NOTIFICATION(::platform::BN_CLICKED, id, Method)
@@ -308,23 +314,27 @@ protected:                                                           \
 
 #define VELM_ON_COMMAND(id, Method) VELM_ON_BN_CLICKED(id, Method)
 
-#define VELM_ON_WM_SYSCOMMAND()                                                                \
-    {::platform::WM_SYSCOMMAND, 0, 0,                                                          \
-     [](::platform::CCmdTarget& target, ::platform::WPARAM wParam, ::platform::LPARAM lParam)  \
-         -> ::platform::LRESULT {                                                              \
-         static_cast<ThisClass&>(target).OnSysCommand(static_cast<::platform::UINT>(wParam), lParam); \
-         return 0;                                                                             \
+#define VELM_ON_WM_SYSCOMMAND()                                                              \
+    {::platform::WM_SYSCOMMAND, 0, 0,                                                        \
+     [](::platform::CCmdTarget& target, ::platform::WPARAM wParam,                           \
+        ::platform::LPARAM lParam) -> ::platform::LRESULT {                                  \
+         static_cast<ThisClass&>(target).OnSysCommand(static_cast<::platform::UINT>(wParam), \
+                                                      lParam);                               \
+         return 0;                                                                           \
      }},
 
-#define VELM_ON_WM_PAINT()                                                                     \
-    {::platform::WM_PAINT, 0, 0,                                                               \
-     [](::platform::CCmdTarget& target, ::platform::WPARAM, ::platform::LPARAM) -> ::platform::LRESULT { \
-         static_cast<ThisClass&>(target).OnPaint();                                            \
-         return 0;                                                                             \
+#define VELM_ON_WM_PAINT()                                  \
+    {::platform::WM_PAINT, 0, 0,                            \
+     [](::platform::CCmdTarget& target, ::platform::WPARAM, \
+        ::platform::LPARAM) -> ::platform::LRESULT {        \
+         static_cast<ThisClass&>(target).OnPaint();         \
+         return 0;                                          \
      }},
 
-#define VELM_ON_WM_QUERYDRAGICON()                                                             \
-    {::platform::WM_QUERYDRAGICON, 0, 0,                                                       \
-     [](::platform::CCmdTarget& target, ::platform::WPARAM, ::platform::LPARAM) -> ::platform::LRESULT { \
-         return reinterpret_cast<::platform::LRESULT>(static_cast<ThisClass&>(target).OnQueryDragIcon()); \
+#define VELM_ON_WM_QUERYDRAGICON()                               \
+    {::platform::WM_QUERYDRAGICON, 0, 0,                         \
+     [](::platform::CCmdTarget& target, ::platform::WPARAM,      \
+        ::platform::LPARAM) -> ::platform::LRESULT {             \
+         return reinterpret_cast<::platform::LRESULT>(           \
+             static_cast<ThisClass&>(target).OnQueryDragIcon()); \
      }},

@@ -18,9 +18,9 @@ constexpr std::uint8_t BUFFER_KERNEL_STATE = 0xB0;
 constexpr std::uint8_t BUFFER_MODE_SWITCH = 0xFF;
 
 // READ BUFFER and WRITE BUFFER modes.
-constexpr std::uint8_t MODE_DATA = 2;                // READ BUFFER: the buffer's data
-constexpr std::uint8_t MODE_MICROCODE = 4;           // WRITE BUFFER: the mode switch
-constexpr std::uint8_t MODE_MICROCODE_OFFSETS = 7;   // WRITE BUFFER: an image piece, saved
+constexpr std::uint8_t MODE_DATA = 2;               // READ BUFFER: the buffer's data
+constexpr std::uint8_t MODE_MICROCODE = 4;          // WRITE BUFFER: the mode switch
+constexpr std::uint8_t MODE_MICROCODE_OFFSETS = 7;  // WRITE BUFFER: an image piece, saved
 
 // The mode-switch block: 256 bytes that begin with the 16-character signature (no terminator).
 constexpr std::uint32_t MODE_SWITCH_SIZE = 256;
@@ -94,5 +94,7 @@ constexpr char LAST_DRIVE_LETTER = 'Y';
 
 // Normal firmware files: the pattern of their names, searched for in the current directory.
 constexpr const char* NORMAL_FILE_PATTERN = "Q47??1*.*";
+// The same pattern as the Open firmware file dialog shows and filters with.
+constexpr const char* NORMAL_FILE_DIALOG_PATTERN = "q47??1*.*";
 
 }  // namespace protocol

@@ -3,33 +3,11 @@
 #include "platform/locale.h"
 #include "resources/resource_ids.h"
 #include "ui/about_dlg.h"
-#include "ui/progress_log.h"
-#include "ui/transport_objects.h"
-#include "update/update_state.h"
+#include "update/literal_texts.h"
 
 using namespace platform;
 
 CUpdaterDlg* g_pMainDlg = nullptr;
-
-namespace {
-
-// Shows the drives that discovery found: item i is entry i (inserted at its position, so that the
-// sorted list keeps that order), the first selected, its revision on the drive-version label.
-void ShowDriveList(CComboBox& list, CStatic& label, int count) {
-    list.SendMessage(CB_RESETCONTENT, 0, 0);
-    for (int position = 0; position < count; ++position) {
-        list.SendMessage(
-            CB_INSERTSTRING, static_cast<WPARAM>(position),
-            reinterpret_cast<LPARAM>(g_DriveList[static_cast<std::size_t>(position)].data()));
-    }
-    if (count >= 1) {
-        list.SendMessage(CB_SETCURSEL, 0, 0);
-        label.SetWindowText(
-            reinterpret_cast<const char*>(g_DriveList[0].data() + protocol::ENTRY_REVISION_OFFSET));
-    }
-}
-
-}  // namespace
 
 CUpdaterDlg::CUpdaterDlg() : CDialog(IDD_UPDATER_DIALOG), m_hIcon(LoadIconA(IDR_MAINFRAME)) {}
 
@@ -72,35 +50,55 @@ BOOL CUpdaterDlg::OnInitDialog() {
     SetIcon(m_hIcon, FALSE);
 
     g_pMainDlg = this;
-    const bool buffersReady = AllocTransferBuffers() == 0;
+    const bool buffersReady = m_TransferBuffers.AllocTransferBuffers() == 0;
 
     m_ctlProgress.SendMessage(PBM_SETRANGE32, 0, 100);
     m_ctlProgress.SendMessage(PBM_SETPOS, 0);
 
-    g_nOemCodePage = GetOEMCP();
+    m_nOemCodePage = GetOEMCP();
 
-    // Every command needs the buffers, so without them nothing runs; the code page is known by
-    // now, so the person is told in the language of the other texts held in the code.
+    // Every command needs the buffer, so without it nothing runs; the code page is known by now,
+    // so the person is told in the language of the other texts held in the code.
     if (!buffersReady) {
         RefuseToStart();
         return TRUE;
     }
+    m_Engine.emplace(static_cast<UpdateEvents&>(*this), m_TransferBuffers.pTransferBuf());
 
-    ShowDriveList(m_cmbDrive, m_lblDriveVersion, ListSupportedDrives(g_DriveList));
+    ShowSupportedDrives();
     FindFirmwareFile();
-    ShowAttention();
+    Reporter().ShowAttention();
     return TRUE;
 }
 
-void CUpdaterDlg::RefuseToStart() {
-    if (UseJapaneseLiterals()) {
-        MessageBox("転送バッファのメモリを確保できません．\r\nvelmtoolを起動できません．",
-                   "メモリエラー", MB_OK);
-    } else {
-        MessageBox("There is not enough memory for the transfer buffers.\r\nvelmtool cannot start.",
-                   "Error", MB_OK);
+void CUpdaterDlg::ShowSupportedDrives() {
+    m_cmbDrive.SendMessage(CB_RESETCONTENT);
+    const int count = ListSupportedDrives(m_DriveList);
+    for (int position = 0; position < count; ++position) {
+        // Inserted at an explicit position so that the sorted list keeps item i as entry i.
+        m_cmbDrive.SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(position),
+                               reinterpret_cast<LPARAM>(m_DriveList[position].data()));
     }
-    FreeTransferBuffers();
+    if (count >= 1) {
+        m_cmbDrive.SendMessage(CB_SETCURSEL, 0);
+        m_lblDriveVersion.SetWindowText(
+            reinterpret_cast<const char*>(m_DriveList[0].data() + protocol::ENTRY_REVISION_OFFSET));
+    }
+}
+
+UpdateReporter CUpdaterDlg::Reporter() {
+    return UpdateReporter(*this, m_nOemCodePage);
+}
+
+bool CUpdaterDlg::IsUpdating() const {
+    return m_Engine && m_Engine->IsUpdating();
+}
+
+void CUpdaterDlg::RefuseToStart() {
+    const bool japanese = UseJapaneseLiterals(m_nOemCodePage);
+    MessageBox(NoTransferBufferText(japanese).c_str(), NoTransferBufferCaption(japanese).c_str(),
+               MB_OK);
+    m_TransferBuffers.FreeTransferBuffers();
     EndDialog(IDCANCEL);
 }
 
@@ -142,10 +140,10 @@ void CUpdaterDlg::EnableControlSet(BOOL enable) {
 }
 
 void CUpdaterDlg::OnCancel() {
-    if (g_bUpdating != 0) {
+    if (IsUpdating()) {
         return;
     }
-    FreeTransferBuffers();
+    m_TransferBuffers.FreeTransferBuffers();
     CDialog::OnCancel();
 }
 

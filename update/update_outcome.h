@@ -1,6 +1,6 @@
 #pragma once
-// What the last Start came to, decided where each refusal and failure is decided: read by
-// programs that run the dialog without a person (the command line), never by the dialog itself.
+// What one run of the update engine came to, decided where each refusal and failure is decided:
+// read by the command line for its report and exit status, never by the dialog.
 
 #include <cstddef>
 #include <string>
@@ -43,29 +43,12 @@ struct UpdateOutcome {
     UpdateResult result = UpdateResult::NotRun;
     UpdateReason reason = UpdateReason::None;
     bool writingBegan = false;   // the first command that changes the drive has been sent
-    std::string revisionBefore;  // the revision Start compared (the drive's, from its list item)
+    std::string revisionBefore;  // the revision Start compared (the drive's, as the face shows it)
     std::string revisionAfter;   // read back after the update; empty when none was
     std::string fileVersion;     // the file's header version; the label's when no header was read
     std::string kernelPath;      // the kernel file to be written first; empty when none
     std::string edition;         // the drive's edition (vendor name); empty until its block is read
     int pieces = 0;              // pieces an update writes (or would write)
-    std::size_t logMark = 0;     // the log's length when the outcome was decided: what follows
-                                 // is the report of the decision
+    std::size_t logMark = 0;     // bytes of log text the run had reported when the outcome was
+                                 // decided: what follows is the report of the decision
 };
-
-// The outcome of the Start under way or last ended. Written by the UI thread before the worker
-// exists and by the worker after; read once the worker has ended.
-extern UpdateOutcome g_UpdateOutcome;
-
-// Set by a program that only checks: the worker stops before the first command that changes the
-// drive, with the outcome WouldUpdate when every step passed.
-extern bool g_bCheckOnly;
-
-// Forgets the last outcome; Start calls it first.
-void ResetUpdateOutcome();
-
-// Records a stop for reason: Refused before the writing began, Failed after.
-void DecideStop(UpdateReason reason);
-
-// Records the end of a decision that is not a stop (Updated, WouldUpdate, Current, ...).
-void DecideOutcome(UpdateResult result, UpdateReason reason);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
-#include "ui/transport_objects.h"
+#include "transport/scsi_drive.h"
+#include "transport/transfer_buffers.h"
 
 namespace {
 
@@ -73,20 +75,27 @@ class CompatibilityChecks : public testing::Test {
         std::string error;
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
         m_started = true;
-        ASSERT_EQ(AllocTransferBuffers(), 0);
-        ASSERT_EQ(TheDrive().OpenDrive('E'), 1);
+        ASSERT_EQ(m_buffers.AllocTransferBuffers(), 0);
+        m_drive = std::make_unique<ScsiDrive>(m_buffers.pTransferBuf());
+        ASSERT_EQ(m_drive->OpenDrive('E'), 1);
     }
 
     void StopDrive() {
         if (m_started) {
-            TheDrive().CloseDrive();
-            FreeTransferBuffers();
+            m_drive.reset();
+            m_buffers.FreeTransferBuffers();
             platform::StopPlatform();
             m_started = false;
         }
     }
 
     void TearDown() override { StopDrive(); }
+
+    // One check of the file at path, opened for it alone.
+    int Check(CompatibilityCheck check, const std::string& path) {
+        FirmwareFile file;
+        return check(*m_drive, m_buffers.pTransferBuf(), file, path);
+    }
 
     std::string WriteHeaderFile(const std::string& name, const Fields& fields,
                                 std::size_t length = FIRMWARE_HEADER_SIZE) {
@@ -110,6 +119,8 @@ class CompatibilityChecks : public testing::Test {
     testsupport::TempFolder m_folder{"firmware_checks"};
     fs::path m_trace;
     bool m_started = false;
+    TransferBuffers m_buffers;
+    std::unique_ptr<ScsiDrive> m_drive;
 };
 
 struct CheckCase {
@@ -219,9 +230,9 @@ TEST_P(CheckTable, EachCheckGivesItsResult) {
     const CheckCase& c = GetParam();
     StartDrive(c.drive);
     const std::string path = WriteHeaderFile("Q47AB1CD.128", c.file);
-    EXPECT_EQ(CheckHardwareVersion(path.c_str()), c.hardware);
-    EXPECT_EQ(CheckPrimaryVendor(path.c_str()), c.primary);
-    EXPECT_EQ(CheckSecondaryVendor(path.c_str()), c.secondary);
+    EXPECT_EQ(Check(CheckHardwareVersion, path), c.hardware);
+    EXPECT_EQ(Check(CheckPrimaryVendor, path), c.primary);
+    EXPECT_EQ(Check(CheckSecondaryVendor, path), c.secondary);
     EXPECT_EQ(InfoReads(), 3);
 }
 
@@ -245,11 +256,11 @@ TEST_F(CompatibilityChecks, DriveReturningNoDataReadsAsZeroBytes) {
         SCOPED_TRACE(extra.dump());
         StartDrive(MAKERS_DRIVE, extra);
         const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
-        EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
-        EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
-        EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
+        EXPECT_EQ(Check(CheckHardwareVersion, maker), 6);
+        EXPECT_EQ(Check(CheckPrimaryVendor, maker), 10);
+        EXPECT_EQ(Check(CheckSecondaryVendor, maker), 10);
         const std::string zeros = WriteHeaderFile("zeros.128", {ZEROS, ZEROS, ZEROS});
-        EXPECT_EQ(CheckHardwareVersion(zeros.c_str()), 10);
+        EXPECT_EQ(Check(CheckHardwareVersion, zeros), 10);
         StopDrive();
     }
 }
@@ -263,9 +274,9 @@ TEST_F(CompatibilityChecks, FileThatCannotBeOpenedGivesFiveAfterTheDriveWasAsked
     for (const std::string& path : {missing, folder, std::string()}) {
         SCOPED_TRACE("path '" + path + "'");
         const int readsBefore = InfoReads();
-        EXPECT_EQ(CheckHardwareVersion(path.c_str()), 5);
-        EXPECT_EQ(CheckPrimaryVendor(path.c_str()), 5);
-        EXPECT_EQ(CheckSecondaryVendor(path.c_str()), 5);
+        EXPECT_EQ(Check(CheckHardwareVersion, path), 5);
+        EXPECT_EQ(Check(CheckPrimaryVendor, path), 5);
+        EXPECT_EQ(Check(CheckSecondaryVendor, path), 5);
         EXPECT_EQ(InfoReads(), readsBefore + 3);
     }
 }
@@ -280,7 +291,7 @@ TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
 
     // Each short read right after a fitting one, whose header a stale buffer would still hold.
     const struct {
-        int (*check)(const char*);
+        CompatibilityCheck check;
         const std::string& file;
         int result;
     } steps[] = {
@@ -291,17 +302,34 @@ TEST_F(CompatibilityChecks, ShortFileReadsAsZeroBytesPastItsEnd) {
         {CheckPrimaryVendor, fitting, 10},   {CheckPrimaryVendor, emptyFile, 2},
     };
     for (const auto& step : steps) {
-        EXPECT_EQ(step.check(step.file.c_str()), step.result) << step.file;
+        EXPECT_EQ(Check(step.check, step.file), step.result) << step.file;
     }
 }
 
 TEST_F(CompatibilityChecks, WithoutATransferBufferTheBlockReadsAsZeroBytes) {
     StartDrive(MAKERS_DRIVE);
-    FreeTransferBuffers();
     const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
-    EXPECT_EQ(CheckHardwareVersion(maker.c_str()), 6);
-    EXPECT_EQ(CheckPrimaryVendor(maker.c_str()), 10);
-    EXPECT_EQ(CheckSecondaryVendor(maker.c_str()), 10);
+    FirmwareFile file;
+    for (auto check : {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
+        EXPECT_EQ(check(*m_drive, nullptr, file, maker), check == CheckHardwareVersion ? 6 : 10);
+    }
+}
+
+// An update opens its file once: the first check opens it, after asking the drive; the others,
+// and a check given a file already open, read the header held and never the path again.
+TEST_F(CompatibilityChecks, OneOpenFileServesEveryCheck) {
+    StartDrive(MAKERS_DRIVE);
+    const std::string maker = WriteHeaderFile("maker.128", MAKERS_DRIVE);
+    const std::string other = WriteHeaderFile("other.128", {ZEROS, ZEROS, ZEROS});
+    FirmwareFile file;
+    EXPECT_EQ(CheckHardwareVersion(*m_drive, m_buffers.pTransferBuf(), file, maker), 10);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Path(), maker);
+    for (auto check : {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
+        EXPECT_EQ(check(*m_drive, m_buffers.pTransferBuf(), file, other), 10);
+    }
+    EXPECT_EQ(file.Path(), maker);
+    EXPECT_EQ(InfoReads(), 4);
 }
 
 }  // namespace

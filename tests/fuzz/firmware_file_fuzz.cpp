@@ -10,11 +10,13 @@
 #include <string>
 
 #include "firmware/compatibility_checks.h"
+#include "firmware/firmware_file.h"
 #include "firmware/firmware_file_selection.h"
 #include "firmware/firmware_naming.h"
 #include "platform/startup.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "ui/transport_objects.h"
+#include "transport/scsi_drive.h"
+#include "transport/transfer_buffers.h"
 
 namespace {
 
@@ -37,12 +39,29 @@ bool IsCheckResult(int result) {
            result == CHECK_RESULT_HARDWARE_MISMATCH || (result >= 0 && result < 5);
 }
 
+// The drive the checks ask, and the buffer they read its information block into: for the whole
+// run, as an update has them.
+TransferBuffers& Buffers() {
+    static TransferBuffers buffers;
+    return buffers;
+}
+
+ScsiDrive& Drive() {
+    static ScsiDrive drive(Buffers().pTransferBuf());
+    return drive;
+}
+
+// The checks on the file opened once, then its judgement as either kind of image.
 void RunChecks(const std::string& path) {
-    for (int (*check)(const char*) :
-         {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
-        if (!IsCheckResult(check(path.c_str()))) {
+    FirmwareFile file;
+    for (auto check : {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
+        if (!IsCheckResult(check(Drive(), Buffers().pTransferBuf(), file, path))) {
             std::abort();
         }
+    }
+    if (file.IsOpen()) {
+        file.JudgeImage(IMAGE_KIND_KERNEL);
+        file.JudgeImage(IMAGE_KIND_NORMAL);
     }
 }
 
@@ -55,8 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("VELM_CLOCK", "virtual", 1);
     unsetenv("VELM_TRACE");
     std::string error;
-    if (!platform::StartPlatform(error) || AllocTransferBuffers() != 0 ||
-        TheDrive().OpenDrive('E') != 1) {
+    if (!platform::StartPlatform(error) || Buffers().AllocTransferBuffers() != 0 ||
+        Drive().OpenDrive('E') != 1) {
         std::abort();
     }
     fs::create_directories(FilesFolder());

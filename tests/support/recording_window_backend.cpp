@@ -22,6 +22,8 @@ void RecordingWindowBackend::Clear() {
     m_fileDialogRequests.clear();
     m_steps.clear();
     m_boxAnswers.clear();
+    m_heldBoxText.clear();
+    m_whileBoxShows = nullptr;
     m_filePath.reset();
     m_refusedCloses = 0;
 }
@@ -32,6 +34,11 @@ void RecordingWindowBackend::Then(std::function<void()> step) {
 
 void RecordingWindowBackend::AnswerBoxes(std::vector<int> answers) {
     m_boxAnswers.assign(answers.begin(), answers.end());
+}
+
+void RecordingWindowBackend::WhileBoxShows(std::string textPart, std::function<void()> step) {
+    m_heldBoxText = std::move(textPart);
+    m_whileBoxShows = std::move(step);
 }
 
 void RecordingWindowBackend::AnswerFileDialog(std::optional<std::string> path) {
@@ -114,6 +121,11 @@ void RecordingWindowBackend::ShowMessageBox(const platform::MessageBoxRequest& r
                                             platform::MessageBoxAnswer answer) {
     m_events.push_back("box " + request.caption + "|" + request.text + "|" +
                        std::to_string(request.type));
+    if (m_whileBoxShows && request.text.find(m_heldBoxText) != std::string::npos) {
+        std::function<void()> step = std::move(m_whileBoxShows);
+        m_whileBoxShows = nullptr;
+        step();
+    }
     int result = platform::IDOK;
     if (!m_boxAnswers.empty()) {
         result = m_boxAnswers.front();

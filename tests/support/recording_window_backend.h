@@ -24,6 +24,9 @@ class RecordingWindowBackend : public platform::WindowBackend {
     void Then(std::function<void()> step);
     // Answers for the next message boxes, in order; without one a box is answered OK.
     void AnswerBoxes(std::vector<int> answers);
+    // Runs step while the next box whose text holds textPart is shown, before it is answered: what
+    // shows the box (a worker, say) waits meanwhile.
+    void WhileBoxShows(std::string textPart, std::function<void()> step);
     // The answer of the next file dialogs: a path, or nullopt for cancel (the default).
     void AnswerFileDialog(std::optional<std::string> path);
 
@@ -63,6 +66,8 @@ class RecordingWindowBackend : public platform::WindowBackend {
     std::vector<platform::FileDialogRequest> m_fileDialogRequests;
     std::deque<std::function<void()>> m_steps;
     std::deque<int> m_boxAnswers;
+    std::string m_heldBoxText;
+    std::function<void()> m_whileBoxShows;
     std::optional<std::string> m_filePath;
     std::vector<platform::HWND> m_openDialogs;
     int m_refusedCloses = 0;

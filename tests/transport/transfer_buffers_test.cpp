@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/memory_testing.h"
 #include "platform/startup.h"
 #include "tests/transport/simulated_drives.h"

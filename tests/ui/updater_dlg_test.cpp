@@ -9,6 +9,7 @@
 
 #include "platform/memory_testing.h"
 #include "platform/startup.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_object.h"
@@ -17,10 +18,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window_backend.h"
 #include "tests/support/scoped_env.h"
-#include "ui/progress_log.h"
-#include "ui/transport_objects.h"
+#include "transport/transfer_buffers.h"
 #include "ui/updater_app.h"
-#include "update/update_state.h"
 
 namespace {
 
@@ -52,8 +51,6 @@ class UpdaterDialogTest : public testing::Test {
         m_backend = &RecordingWindowBackend::Install();
         m_previous = fs::current_path();
         fs::current_path(m_folder.Path());
-        g_strLog.clear();
-        g_bUpdating = 0;
         StartWithDrives("");
     }
 
@@ -92,8 +89,8 @@ TEST_F(UpdaterDialogTest, InitialisesInOrder) {
     CUpdaterDlg dialog;
     m_backend->Then([&] {
         EXPECT_EQ(g_pMainDlg, &dialog);
-        EXPECT_EQ(g_nOemCodePage, 437u);
-        EXPECT_NE(TransferBuf(), nullptr);
+        EXPECT_EQ(dialog.m_nOemCodePage, 437u);
+        EXPECT_NE(dialog.m_TransferBuffers.pTransferBuf(), nullptr);
         const platform::HWND window = dialog.GetSafeHwnd();
         ASSERT_NE(dialog.m_hIcon, nullptr);
         EXPECT_EQ(window->bigIcon, dialog.m_hIcon);
@@ -104,7 +101,8 @@ TEST_F(UpdaterDialogTest, InitialisesInOrder) {
     expected.insert(expected.end(), kAttention.begin(), kAttention.end());
     expected.push_back("end 102 2");
     EXPECT_EQ(RunDialog(dialog), expected);
-    EXPECT_EQ(TransferBuf(), nullptr) << "closing frees the transfer buffers";
+    EXPECT_EQ(dialog.m_TransferBuffers.pTransferBuf(), nullptr)
+        << "closing frees the transfer buffers";
 }
 
 TEST_F(UpdaterDialogTest, NoAboutItemWithoutCatalogText101) {
@@ -155,20 +153,32 @@ TEST_F(UpdaterDialogTest, AboutBoxOpensForSystemCommands16To31Only) {
     }
 }
 
+// A disc in the drive: the worker's box holds the update while the close command comes.
 TEST_F(UpdaterDialogTest, CancelIsRefusedWhileAnUpdateRuns) {
+    StartWithDrives("D=" + testsupport::WriteSimProfile(
+                               m_folder, "d.json", {{"revision", "1.20"}, {"disc", "loaded"}}));
+    m_folder.Write("Q47AB1CD.130", "firmware");
     CUpdaterDlg dialog;
-    m_backend->Then([&] {
-        g_bUpdating = 1;
+    bool refused = false;
+    m_backend->Then(
+        [&] { platform::ClickButton(platform::GetDlgItem(dialog.GetSafeHwnd(), IDC_START)); });
+    m_backend->WhileBoxShows("Disc is in drive", [&] {
+        EXPECT_TRUE(dialog.IsUpdating());
         platform::SendCancelCommand(dialog.GetSafeHwnd());
+        refused = !dialog.GetSafeHwnd()->ended;
+        EXPECT_NE(dialog.m_TransferBuffers.pTransferBuf(), nullptr) << "buffer kept while refused";
     });
-    m_backend->Then([&] {
-        EXPECT_FALSE(dialog.GetSafeHwnd()->ended);
-        EXPECT_NE(TransferBuf(), nullptr) << "buffers kept while refused";
-        g_bUpdating = 0;
-    });
+    std::function<void()> waitForWorker = [&] {
+        if (platform::RunningThreadCount() > 0) {
+            m_backend->Then(waitForWorker);
+        }
+    };
+    m_backend->Then(waitForWorker);
     const std::vector<std::string> events = RunDialog(dialog);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(dialog.IsUpdating());
     EXPECT_EQ(events.back(), "end 102 2");
-    EXPECT_EQ(TransferBuf(), nullptr);
+    EXPECT_EQ(dialog.m_TransferBuffers.pTransferBuf(), nullptr);
 }
 
 TEST_F(UpdaterDialogTest, DragIconIsTheProgramIcon) {
@@ -225,8 +235,8 @@ TEST_F(UpdaterDialogTest, RefusesToStartWithoutTransferBuffers) {
         EXPECT_EQ(events, (std::vector<std::string>{
                               "dialog 102", "menu 0 ", "menu 16 velmtool version(&A)...",
                               "range 0 100", "progress 0", row.box, "end 102 2"}));
-        EXPECT_EQ(TransferBuf(), nullptr);
-        EXPECT_TRUE(g_strLog.empty());
+        EXPECT_EQ(dialog.m_TransferBuffers.pTransferBuf(), nullptr);
+        EXPECT_TRUE(dialog.m_strLog.empty());
     }
 }
 

@@ -23,7 +23,6 @@
 #include "tests/support/recording_window_backend.h"
 #include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
-#include "ui/progress_log.h"
 #include "ui/updater_app.h"
 #include "ui/updater_dlg.h"
 
@@ -58,7 +57,6 @@ inline UpdateRun RunInProcess(const testsupport::TempFolder& folder, const RunSe
     testsupport::RecordingWindowBackend& backend = testsupport::RecordingWindowBackend::Install();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
-    g_strLog.clear();
     {
         CUpdaterDlg dialog;
         theApp.m_pMainWnd = &dialog;

@@ -6,9 +6,7 @@
 #include "resources/message_catalog.h"
 #include "resources/resource_table.h"
 #include "tools/firmware_generator.h"
-#include "ui/progress_log.h"
 #include "ui/updater_app.h"
-#include "update/update_state.h"
 
 namespace qttest {
 
@@ -28,8 +26,6 @@ platform::qt::QtDialog* UpdaterWindowTest::Open(const Language& language,
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(m_folder->Path());
     platform::RegisterResources(ProgramResources());
-    g_strLog.clear();
-    g_bUpdating = 0;
     if (!platform::StartPlatform(error)) {
         ADD_FAILURE() << error;
         return nullptr;

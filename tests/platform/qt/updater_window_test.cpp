@@ -18,8 +18,7 @@
 #include "platform/qt/dialog_font.h"
 #include "platform/qt/display_text.h"
 #include "platform/resources.h"
-#include "ui/progress_log.h"
-#include "update/update_state.h"
+#include "ui/updater_dlg.h"
 
 namespace {
 
@@ -180,11 +179,11 @@ TEST_P(MainDialogTest, WholeUpdateDrivenThroughTheWindow) {
 
     const std::string success = Catalog(126) + Catalog(127) + "1.30" + Catalog(128) + Catalog(129);
     ASSERT_TRUE(WaitFor([&] {
-        return start->isEnabled() && log->toPlainText().endsWith(DisplayText(success));
+        return !g_pMainDlg->IsUpdating() && start->isEnabled() &&
+               log->toPlainText().endsWith(DisplayText(success));
     })) << log->toPlainText().toStdString();
-    EXPECT_EQ(g_bUpdating.load(), 0);
     // The control shows the whole log, grown piece by piece.
-    EXPECT_EQ(log->toPlainText(), DisplayText(g_strLog));
+    EXPECT_EQ(log->toPlainText(), DisplayText(g_pMainDlg->m_strLog));
     EXPECT_EQ(driveVersion->text(), QStringLiteral("1.30"));
     EXPECT_EQ(Control<QProgressBar>(kProgress)->value(), 100);
     EXPECT_FALSE(Control<QProgressBar>(kProgress)->isTextVisible());
@@ -209,7 +208,7 @@ TEST_P(MainDialogTest, WorkerBoxHoldsTheUpdateAndTheCloseCommandIsRefused) {
         return disc != nullptr && disc->text() == DisplayText(Catalog(110));
     }));
     EXPECT_EQ(disc->parentWidget(), dialog) << "owned by the dialog";
-    EXPECT_EQ(g_bUpdating.load(), 1);
+    EXPECT_TRUE(g_pMainDlg->IsUpdating());
     EXPECT_FALSE(Control<QPushButton>(kClose)->isEnabled());
 
     // Alt+F4 (the window's close command) and Escape, while the update runs.
@@ -217,12 +216,12 @@ TEST_P(MainDialogTest, WorkerBoxHoldsTheUpdateAndTheCloseCommandIsRefused) {
     static_cast<QDialog*>(dialog)->reject();
     ASSERT_TRUE(Session().Sync());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(g_bUpdating.load(), 1) << "the worker went on before the box was answered";
+    EXPECT_TRUE(g_pMainDlg->IsUpdating()) << "the worker went on before the box was answered";
     EXPECT_FALSE(log->toPlainText().contains(DisplayText(Catalog(110))));
 
     QTest::mouseClick(disc->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] {
-        return g_bUpdating.load() == 0 && Control<QPushButton>(kClose)->isEnabled() &&
+        return !g_pMainDlg->IsUpdating() && Control<QPushButton>(kClose)->isEnabled() &&
                log->toPlainText().endsWith(DisplayText(Catalog(117)));
     })) << log->toPlainText().toStdString();
     ASSERT_TRUE(Session().Sync());

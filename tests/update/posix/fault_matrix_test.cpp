@@ -26,10 +26,8 @@
 #include "tests/support/recording_window_backend.h"
 #include "tests/update/in_process_update.h"
 #include "tests/update/update_run.h"
-#include "ui/progress_log.h"
 #include "ui/updater_app.h"
 #include "ui/updater_dlg.h"
-#include "update/update_state.h"
 
 namespace {
 

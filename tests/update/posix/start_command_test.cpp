@@ -21,10 +21,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/update/update_run.h"
 #include "tools/firmware_generator.h"
-#include "ui/progress_log.h"
 #include "ui/updater_app.h"
 #include "ui/updater_dlg.h"
-#include "update/update_state.h"
 
 namespace {
 
@@ -183,8 +181,6 @@ class StartGuardTest : public testing::Test {
         m_env.Set("VELM_DRIVES", "E=" + testsupport::WriteSimProfile(m_folder, "e.json",
                                                                      nlohmann::json::object()));
         ASSERT_TRUE(platform::StartPlatform(error)) << error;
-        g_strLog.clear();
-        g_bUpdating = 0;
     }
 
     void TearDown() override {
@@ -227,7 +223,7 @@ TEST_F(StartGuardTest, CloseRightAfterStartIsRefused) {
         dialog.OnStart();
         // The worker cannot have taken a step yet: each of its window operations waits for this
         // thread. A close command arriving now must find the update under way.
-        EXPECT_EQ(g_bUpdating.load(), 1);
+        EXPECT_TRUE(dialog.IsUpdating());
         platform::SendCancelCommand(dialog.GetSafeHwnd());
         EXPECT_EQ(m_backend->OpenDialog(), dialog.GetSafeHwnd());
     });
@@ -240,16 +236,16 @@ TEST_F(StartGuardTest, CloseRightAfterStartIsRefused) {
     ASSERT_LT(complete, events.size());
     ASSERT_LT(enabled, events.size());
     EXPECT_EQ(testsupport::FindLine(events, "end 102"), events.size() - 1);
-    EXPECT_EQ(g_bUpdating.load(), 0);
+    EXPECT_FALSE(dialog.IsUpdating());
 }
 
 TEST_F(StartGuardTest, SecondStartDuringAnUpdateDoesNothing) {
     CUpdaterDlg dialog;
     m_backend->Then([&] {
         dialog.OnStart();
-        const std::string log = g_strLog;
+        const std::string log = dialog.m_strLog;
         dialog.OnStart();
-        EXPECT_EQ(g_strLog, log);
+        EXPECT_EQ(dialog.m_strLog, log);
     });
     WaitForWorkers();
     const std::vector<std::string> events = From(RunDialog(dialog), "box ");
@@ -265,7 +261,7 @@ TEST_F(StartGuardTest, ThreadThatCannotBeCreatedGivesTheControlsBack) {
         platform::testing::FailCreateThread(true);
         dialog.OnStart();
         platform::testing::FailCreateThread(false);
-        EXPECT_EQ(g_bUpdating.load(), 0);
+        EXPECT_FALSE(dialog.IsUpdating());
     });
     const std::vector<std::string> events = From(RunDialog(dialog), "box ");
     const std::string failure =

@@ -15,7 +15,6 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window_backend.h"
 #include "tests/support/scoped_env.h"
-#include "ui/progress_log.h"
 #include "ui/updater_dlg.h"
 
 namespace {
@@ -47,7 +46,6 @@ class FirmwareDialog : public testing::Test {
     void SetLocale(const std::string& locale) { m_env.Set("LC_ALL", locale); }
 
     std::vector<std::string> RunDialog() {
-        g_strLog.clear();
         m_backend->Clear();
         for (auto& step : m_steps) {
             m_backend->Then(std::move(step));
@@ -145,7 +143,7 @@ TEST_F(FirmwareDialog, UnreadableChoiceIsReportedAndStillShown) {
         m_fileDialogAnswer = path;
         std::string logBefore;
         m_steps.push_back([&] {
-            logBefore = g_strLog;
+            logBefore = g_pMainDlg->m_strLog;
             g_pMainDlg->OnOpenFirmwareFile();
         });
         const Lines events = RunDialog();
@@ -155,94 +153,6 @@ TEST_F(FirmwareDialog, UnreadableChoiceIsReportedAndStillShown) {
                   (Lines{"filedialog " + path, "box Error|File Q47AB1CD.131 open failure|0",
                          "text 1005 " + logBefore + "\r\n Q47AB1CD.131 open failure",
                          "text 1002 " + path, "text 1007 1.31"}));
-    }
-}
-
-struct ReportCase {
-    const char* name;
-    int result;
-    std::string path;
-    std::string box;      // "caption|text|style"; empty: no box
-    std::string logLine;  // appended to the log and shown
-};
-
-const ReportCase ENGLISH_REPORTS[] = {
-    {"open failure names the file's tail", 5, "/fw/dir/Q47AB1CD.128",
-     "Error|File Q47AB1CD.128 open failure|0", "\r\n Q47AB1CD.128 open failure"},
-    {"open failure of the empty kernel path of a short path", 5, "",
-     "Update stopped|Select firmware file to update|0", "\r\nSelect firmware file to update"},
-    {"hardware mismatch", 6, "/fw/Q47AB1CD.128", "Update stopped|Improper Hardware Version|0",
-     "\r\nImproper Hardware Version"},
-    {"maker's edition", 0, "/fw/Q47AB1CD.128",
-     "Update stopped|Improper firmware file : Q47AB1CD.128\r\nPlease use firmware data for "
-     "Halvern |0",
-     ""},
-    {"K edition", 1, "/fw/Q47AB1CD.128",
-     "Update stopped|Improper firmware file : Q47AB1CD.128\r\nPlease use firmware data for "
-     "KERA    |0",
-     ""},
-    {"T edition, a long path cut to 12 bytes", 2, "/firmware/files/Q47AB1CD.128",
-     "Update stopped|Improper firmware file : Q47AB1CD.128\r\nPlease use firmware data for "
-     "TOLVEX  |0",
-     ""},
-    {"U edition, a short path shown whole", 3, "fw/a.128",
-     "Update stopped|Improper firmware file : fw/a.128\r\nPlease use firmware data for ULMOR   |0",
-     ""},
-    {"V edition", 4, "/fw/Q47AB1CD.128",
-     "Update stopped|Improper firmware file : Q47AB1CD.128\r\nPlease use firmware data for "
-     "VESKA   |0",
-     ""},
-    {"7 shows nothing", 7, "/fw/Q47AB1CD.128", "", ""},
-    {"10 shows nothing", 10, "/fw/Q47AB1CD.128", "", ""},
-    {"a negative value shows nothing", -1, "/fw/Q47AB1CD.128", "", ""},
-};
-
-const ReportCase JAPANESE_REPORTS[] = {
-    {"open failure", 5, "/fw/dir/Q47AB1CD.128",
-     "ファイルオープンエラー|ファームウェアファイル：Q47AB1CD.128を開くことができませんでした．|0",
-     "\r\nファームウェアファイル : Q47AB1CD.128 を開くことができませんでした"},
-    {"hardware mismatch", 6, "/fw/Q47AB1CD.128",
-     "ハードウェアバージョンエラー|ハードウェアバージョンが一致しませんでした|0",
-     "\r\nハードウェアバージョンが一致しませんでした"},
-    {"maker's edition", 0, "/fw/Q47AB1CD.128",
-     "モデル名不一致|ファームウェアファイルQ47AB1CD.128を書き込むことはできません．\rHalvern "
-     "ドライブ用のファームウェアファイルをご使用下さい．|0",
-     ""},
-    {"T edition", 2, "/fw/Q47AB1CD.128",
-     "モデル名不一致|ファームウェアファイルQ47AB1CD.128を書き込むことはできません．\rTOLVEX  "
-     "ドライブ用のファームウェアファイルをご使用下さい．|0",
-     ""},
-    {"V edition", 4, "/fw/Q47AB1CD.128",
-     "モデル名不一致|ファームウェアファイルQ47AB1CD.128を書き込むことはできません．\rVESKA   "
-     "ドライブ用のファームウェアファイルをご使用下さい．|0",
-     ""},
-    {"10 shows nothing", 10, "/fw/Q47AB1CD.128", "", ""},
-};
-
-TEST_F(FirmwareDialog, ReportImproperFirmwareTellsWhyACheckFailed) {
-    for (const auto& [locale, cases] :
-         {std::pair<const char*, std::span<const ReportCase>>{"C", ENGLISH_REPORTS},
-          {"ja_JP.UTF-8", JAPANESE_REPORTS}}) {
-        SetLocale(locale);
-        for (const ReportCase& c : cases) {
-            m_steps.push_back([this, &c] {
-                SCOPED_TRACE(c.name);
-                const std::size_t before = m_backend->Events().size();
-                const std::string logBefore = g_strLog;
-                g_pMainDlg->ReportImproperFirmware(c.result, c.path.c_str());
-                const Lines& events = m_backend->Events();
-                Lines expected;
-                if (!c.box.empty()) {
-                    expected.push_back("box " + c.box);
-                }
-                if (!c.logLine.empty()) {
-                    expected.push_back("text 1005 " + logBefore + c.logLine);
-                }
-                EXPECT_EQ(Lines(events.begin() + before, events.end()), expected);
-                EXPECT_EQ(g_strLog, logBefore + c.logLine);
-            });
-        }
-        RunDialog();
     }
 }
 

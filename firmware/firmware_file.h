@@ -1,0 +1,50 @@
+#pragma once
+// A firmware file opened once for a whole update: its header is read when it is opened, its size
+// and kind are judged from that same open file, and every piece of its image is read through it,
+// so the checks and the download see the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "firmware/firmware_layout.h"
+#include "platform/types.h"
+
+enum class ImageFault { None, WrongKind, TooShort };
+
+class FirmwareFile {
+  public:
+    FirmwareFile() = default;
+    ~FirmwareFile();
+    FirmwareFile(const FirmwareFile&) = delete;
+    FirmwareFile& operator=(const FirmwareFile&) = delete;
+
+    // Opens path for reading (no sharing, existing file only) and reads its header; a file shorter
+    // than the header reads as zero bytes past its end. False when it cannot be opened. A file
+    // already open is closed first.
+    bool Open(const std::string& path);
+    // Closes the file; nothing when none is open.
+    void Close();
+    bool IsOpen() const { return m_hFile != nullptr; }
+    const std::string& Path() const { return m_path; }
+    const FirmwareHeader& Header() const { return m_header; }
+
+    // Whether the file can hold an image of kind: the kind byte first, where the file holds it,
+    // then the size. A file too short to hold the kind byte is short: a short file sent would
+    // write stale buffer bytes to the drive as firmware.
+    ImageFault JudgeImage(unsigned char kind);
+    // Reads the file again from its start into buffer (up to size bytes) and judges what it holds
+    // now, for the download that follows; then goes back to the start for ReadNextPiece.
+    ImageFault JudgeImageAgain(unsigned char kind, unsigned char* buffer, std::size_t size);
+    // Reads the next size bytes into buffer; false when the file no longer holds all of them.
+    bool ReadNextPiece(unsigned char* buffer, std::size_t size);
+
+  private:
+    std::uint64_t FileSize();
+    ImageFault Judge(const unsigned char* head, std::size_t headBytes, unsigned char kind);
+
+    std::string m_path;
+    platform::HANDLE m_hFile = nullptr;
+    FirmwareHeader m_header{};
+    std::size_t m_headerBytes = 0;
+};

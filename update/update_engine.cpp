@@ -1,0 +1,456 @@
+#include "update/update_engine.h"
+
+#include <cstring>
+#include <string>
+
+#include "firmware/compatibility_checks.h"
+#include "firmware/firmware_layout.h"
+#include "firmware/firmware_naming.h"
+#include "platform/device.h"
+#include "platform/files.h"
+#include "platform/shutdown_block.h"
+#include "platform/termination.h"
+#include "platform/threads.h"
+#include "resources/resource_ids.h"
+#include "transport/adapter_limits.h"
+#include "transport/sense_evaluation.h"
+#include "update/literal_texts.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr DWORD WAIT_AFTER_FIRST_SWITCH_MS = 3000;
+constexpr DWORD WAIT_AFTER_RESTART_MS = 4000;
+constexpr int PROGRESS_PREPARED = 5;
+constexpr int PROGRESS_SWITCHED = 10;
+constexpr int PROGRESS_KERNEL_WRITTEN = 15;
+constexpr int PROGRESS_NORMAL_BEGINS = 20;
+constexpr int PROGRESS_RESTARTED = 90;
+constexpr int PROGRESS_COMPLETE = 100;
+
+// Whether the file at path is missing (or no file is chosen) rather than present but unreadable.
+bool FileIsMissing(const std::string& path) {
+    if (path.empty()) {
+        return true;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    FindClose(search);
+    return false;
+}
+
+UpdateReason FileOpenReason(const std::string& path) {
+    return FileIsMissing(path) ? UpdateReason::FileMissing : UpdateReason::FileUnreadable;
+}
+
+UpdateReason MisfitReason(int result, const std::string& path) {
+    if (result == CHECK_RESULT_OPEN_FAILED) {
+        return FileOpenReason(path);
+    }
+    return result == CHECK_RESULT_HARDWARE_MISMATCH ? UpdateReason::Hardware
+                                                    : UpdateReason::Edition;
+}
+
+bool IsKernelEdition(const FirmwareHeader& header) {
+    const std::string edition =
+        HeaderFieldText(header, HEADER_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
+    return edition == g_strVendorNames[VENDOR_INDEX_TOLVEX] ||
+           edition == g_strVendorNames[VENDOR_INDEX_ULMOR];
+}
+
+// The text of INQUIRY bytes from..35, once byte 36 has been set to 0.
+std::string InquiryText(const ScsiDrive& drive, std::size_t from) {
+    return reinterpret_cast<const char*>(drive.InquiryData() + from);
+}
+
+}  // namespace
+
+void UpdateEngine::DecideStop(UpdateReason reason) {
+    DecideOutcome(m_UpdateOutcome.writingBegan ? UpdateResult::Failed : UpdateResult::Refused,
+                  reason);
+}
+
+void UpdateEngine::DecideOutcome(UpdateResult result, UpdateReason reason) {
+    m_UpdateOutcome.result = result;
+    m_UpdateOutcome.reason = reason;
+    m_UpdateOutcome.logMark = m_reporter->LogLength();
+}
+
+bool UpdateEngine::OnStart(const UpdateRequest& request) {
+    if (m_bUpdating != 0) {
+        return false;
+    }
+    m_request = request;
+    m_reporter.emplace(m_events, request.oemCodePage);
+    m_UpdateOutcome = UpdateOutcome{};
+    m_UpdateOutcome.revisionBefore = request.driveVersion;
+    m_UpdateOutcome.fileVersion = request.fileVersion;
+    if (request.driveVersion == request.fileVersion) {
+        DecideOutcome(UpdateResult::Current, UpdateReason::None);
+        m_reporter->ReportMessage(IDS_ALREADY_UPDATED, IDS_ALREADY_UPDATED_CAPTION,
+                                  IDS_LOG_ALREADY_UPDATED);
+        return false;
+    }
+    const bool japanese = m_reporter->UseJapaneseLiterals();
+    if (!m_events.Confirm(ConfirmationText(japanese, request.driveVersion, request.fileVersion),
+                          ConfirmationCaption(japanese))) {
+        return false;
+    }
+    // Raised before the face starts the run, so that a close command queued right behind this
+    // Start cannot take the transfer buffer away before the run's first step.
+    m_bUpdating = 1;
+    return true;
+}
+
+void UpdateEngine::StartAbandoned() {
+    m_bUpdating = 0;
+    DecideStop(UpdateReason::NoWorker);
+}
+
+// The exit taken when no drive was opened: nothing to close.
+void UpdateEngine::EndWithoutDrive() {
+    m_events.UpdateEnded();
+    m_bUpdating = 0;
+}
+
+void UpdateEngine::EndUpdate() {
+    m_drive.CloseDrive();
+    m_mediaChangeLock.RestoreMediaChangeNotify();
+    m_normalFile.Close();
+    m_kernelFile.Close();
+    m_events.UpdateEnded();
+    EndShutdownBlock();
+    // The update is over: a request to end the program that came while it ran ends it now.
+    ReleaseTermination();
+    // Last: once it is down the face may close and take the engine with it.
+    m_bUpdating = 0;
+}
+
+// TEST UNIT READY twice; true when the drive is empty and the update may go on.
+bool UpdateEngine::DriveIsEmpty() {
+    m_drive.TestUnitReady();
+    if (m_drive.TestUnitReady() == CMD_RESULT_GOOD) {
+        DecideStop(UpdateReason::Disc);
+        m_reporter->ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION,
+                                  IDS_LOG_DISC_IN_DRIVE);
+        return false;
+    }
+    switch (m_drive.SenseClass()) {
+        case SENSE_CLASS_NO_MEDIUM:
+        case SENSE_CLASS_INIT_REQUIRED:
+            return true;
+        case SENSE_CLASS_BECOMING_READY:
+            DecideStop(UpdateReason::Disc);
+            m_reporter->ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION,
+                                      IDS_LOG_DISC_IN_DRIVE);
+            return false;
+        default:
+            DecideStop(UpdateReason::DriveError);
+            m_reporter->ReportSenseError(SenseReportVariant::Readiness, m_drive);
+            return false;
+    }
+}
+
+// Opens the normal file, once for the whole update, and reads its header.
+bool UpdateEngine::ReadNormalHeader() {
+    if (!m_normalFile.Open(m_target.filePath)) {
+        DecideStop(FileOpenReason(m_target.filePath));
+        m_reporter->ReportFileOpenFailure(m_target.filePath);
+        return false;
+    }
+    m_UpdateOutcome.fileVersion =
+        HeaderFieldText(m_normalFile.Header(), HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE);
+    return true;
+}
+
+int UpdateEngine::ReadKernelState() {
+    if (m_drive.ReadBuffer(protocol::BUFFER_KERNEL_STATE, protocol::MODE_DATA,
+                           protocol::KERNEL_STATE_OFFSET, protocol::KERNEL_STATE_SIZE,
+                           m_pTransferBuf) != CMD_RESULT_GOOD) {
+        return 1;
+    }
+    m_bKernelUpdate = m_pTransferBuf[0] == protocol::KERNEL_STATE_NEEDS_KERNEL ? 1 : 0;
+    return 0;
+}
+
+// Decides whether the drive's kernel part must be written first; false when the drive's revision
+// or kernel state could not be read, which has been reported.
+bool UpdateEngine::DecideKernelUpdate() {
+    // An INQUIRY that failed, or whose answer stopped short, leaves bytes of an earlier one (maybe
+    // another drive's): they must decide nothing.
+    if (m_drive.Inquiry() != CMD_RESULT_GOOD ||
+        !m_drive.InquiryAnswerReaches(protocol::INQUIRY_TEXT_END)) {
+        DecideStop(UpdateReason::NoResponse);
+        m_reporter->AppendLogString(IDS_LOG_NO_RESPONSE);
+        return false;
+    }
+    m_drive.InquiryData()[protocol::INQUIRY_TEXT_END] = 0;
+    const std::string revision = InquiryText(m_drive, protocol::INQUIRY_REVISION_OFFSET);
+    if (revision == protocol::REVISION_CALLING_FOR_KERNEL) {
+        m_bKernelUpdate = 1;
+    } else if (revision == protocol::REVISION_KERNEL_ONLY && ReadKernelState() != 0) {
+        DecideStop(UpdateReason::DriveError);
+        m_reporter->ReportSenseError(SenseReportVariant::BufferRead, m_drive);
+        return false;
+    }
+    return true;
+}
+
+// The drive's edition as its information block names it, once a check has read the block.
+void UpdateEngine::NoteEdition() {
+    if (m_pTransferBuf != nullptr) {
+        const char* field =
+            reinterpret_cast<const char*>(m_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
+        m_UpdateOutcome.edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
+    }
+}
+
+// Runs the three compatibility checks on one file; reports the first misfit.
+bool UpdateEngine::FileFitsDrive(FirmwareFile& file, const std::string& path) {
+    for (auto check : {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
+        const int result = check(m_drive, m_pTransferBuf, file, path);
+        if (result != CHECK_RESULT_OPEN_FAILED) {
+            NoteEdition();
+        }
+        if (result != CHECK_RESULT_FITS) {
+            DecideStop(MisfitReason(result, path));
+            m_reporter->ReportImproperFirmware(result, path);
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when the open drive's adapter can carry every piece from the transfer buffer; otherwise the
+// refusal is shown and logged. Past the first mode switch each piece would fail instead.
+bool UpdateEngine::AdapterCarriesPieces() {
+    const std::string limits =
+        AdapterLimitsAgainst(m_drive.ScsiCapabilities(), m_pTransferBuf, IMAGE_PIECE_SIZE);
+    if (limits.empty()) {
+        return true;
+    }
+    DecideStop(UpdateReason::AdapterLimits);
+    const bool japanese = m_reporter->UseJapaneseLiterals();
+    const std::string text = AdapterRefusal(japanese, limits);
+    m_reporter->ShowMessage(text, AdapterRefusalCaption(japanese));
+    m_reporter->AppendLogText("\r\n" + text);
+    return false;
+}
+
+bool UpdateEngine::IsSecondaryVendorBlank() {
+    m_drive.ReadBuffer(protocol::BUFFER_DRIVE_INFO, protocol::MODE_DATA, 0, DRIVE_INFO_SIZE,
+                       m_pTransferBuf);
+    return m_pTransferBuf[INFO_SECONDARY_VENDOR_OFFSET] == ' ';
+}
+
+void UpdateEngine::ReportTransferError() {
+    DecideStop(UpdateReason::Transfer);
+    m_reporter->ReportMessage(IDS_TRANSFER_ERROR, IDS_TRANSFER_ERROR_CAPTION,
+                              IDS_LOG_TRANSFER_ERROR);
+}
+
+int UpdateEngine::SendModeSwitch() {
+    // Only the signature is prepared: the rest of the block is what the buffer already holds.
+    std::memcpy(m_pTransferBuf, protocol::MODE_SWITCH_SIGNATURE,
+                protocol::MODE_SWITCH_SIGNATURE_SIZE);
+    const int result = m_drive.WriteBuffer(protocol::BUFFER_MODE_SWITCH, protocol::MODE_MICROCODE,
+                                           0, protocol::MODE_SWITCH_SIZE, m_pTransferBuf);
+    if (result != CMD_RESULT_GOOD) {
+        if (m_drive.SenseClass() == SENSE_CLASS_COMM_TIMEOUT) {
+            ReportTransferError();
+        } else {
+            DecideStop(UpdateReason::DriveError);
+            m_reporter->ReportSenseError(SenseReportVariant::WriteBuffer, m_drive);
+        }
+        return result;
+    }
+    // A block taken only in part switched nothing the update can rely on.
+    return DriveTookWholeBlock() ? CMD_RESULT_GOOD : CMD_RESULT_CHECK_CONDITION;
+}
+
+// After a WRITE BUFFER that succeeded: false, with the transfer error reported, when the drive
+// took only part of the block (the rest would be a hole in what it keeps).
+bool UpdateEngine::DriveTookWholeBlock() {
+    if (!m_drive.LastTransferFellShort()) {
+        return true;
+    }
+    ReportTransferError();
+    return false;
+}
+
+// Waits for the drive's restart; a drive that the system took away meanwhile is found again.
+void UpdateEngine::WaitForRestart(DWORD milliseconds) {
+    Sleep(milliseconds);
+    m_drive.ReconnectDrive(m_target.drive->data() + protocol::ENTRY_IDENTITY_OFFSET);
+}
+
+bool UpdateEngine::WriteKernelPart() {
+    m_reporter->AppendLogString(IDS_LOG_KERNEL_PART);
+    if (DownloadKernelImage() == 0) {
+        return false;
+    }
+    m_reporter->AppendLogString(IDS_LOG_RESTARTING);
+    m_events.SetProgress(PROGRESS_KERNEL_WRITTEN);
+    WaitForRestart(WAIT_AFTER_RESTART_MS);
+    if (m_drive.Inquiry() != CMD_RESULT_GOOD) {
+        DecideStop(UpdateReason::NoResponse);
+        m_reporter->AppendLogString(IDS_LOG_NO_RESPONSE);
+        return false;
+    }
+    return true;
+}
+
+// Returns whether the drive answered with a revision. A drive that still reports the revision it
+// had before was not updated, whatever the commands answered: that is a failure, not a success.
+bool UpdateEngine::ReportNewRevision() {
+    const bool arrived = m_drive.Inquiry() == CMD_RESULT_GOOD &&
+                         m_drive.InquiryAnswerReaches(protocol::INQUIRY_TEXT_END);
+    m_drive.InquiryData()[protocol::INQUIRY_TEXT_END] = 0;
+    const std::string revision = InquiryText(m_drive, protocol::INQUIRY_REVISION_OFFSET);
+    if (!arrived) {
+        DecideStop(UpdateReason::NoResponse);
+        m_reporter->AppendLogString(IDS_LOG_NO_RESPONSE);
+        return false;
+    }
+    m_UpdateOutcome.revisionAfter = revision;
+    if (revision == protocol::REVISION_KERNEL_ONLY) {
+        DecideStop(UpdateReason::KernelMode);
+        m_reporter->AppendLogString(IDS_LOG_KERNEL_MODE);
+    } else if (revision == m_UpdateOutcome.revisionBefore) {
+        DecideStop(UpdateReason::Unchanged);
+        m_reporter->AppendLogText(UpdateNotTakenLine(m_reporter->UseJapaneseLiterals(), revision));
+    } else {
+        if (revision == m_UpdateOutcome.fileVersion) {
+            DecideOutcome(UpdateResult::Updated, UpdateReason::None);
+        } else {
+            DecideOutcome(UpdateResult::UnexpectedRevision, UpdateReason::OtherRevision);
+        }
+        m_reporter->AppendLogString(IDS_LOG_COMPLETE);
+        m_reporter->AppendLogString(IDS_LOG_NEW_VERSION);
+        m_reporter->AppendLogText(revision);
+        m_reporter->AppendLogString(IDS_LOG_NEW_VERSION_END);
+        m_reporter->AppendLogString(IDS_LOG_REBOOT);
+        m_events.SetProgress(PROGRESS_COMPLETE);
+    }
+    return true;
+}
+
+void UpdateEngine::UpdateThreadProc(const UpdateTarget& target) {
+    m_bUpdating = 1;
+    m_target = target;
+
+    // No drive chosen (typed text, or no drive listed) names no drive.
+    if (!m_target.drive) {
+        // No lock was taken in this run, so none is released: an earlier update's is not ours.
+        DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
+        m_reporter->ReportMessage(IDS_DEVICE_OPEN_FAILED, IDS_DEVICE_OPEN_ERROR,
+                                  IDS_LOG_DEVICE_OPEN_FAILED);
+        return EndWithoutDrive();
+    }
+    const char driveLetter = static_cast<char>((*m_target.drive)[protocol::ENTRY_LETTER_OFFSET]);
+    m_mediaChangeLock.DisableMediaChangeNotify(driveLetter);
+    if (m_drive.OpenDrive(driveLetter) == 0) {
+        if (DriveBusyElsewhere(driveLetter)) {
+            DecideOutcome(UpdateResult::Busy, UpdateReason::Busy);
+        } else {
+            DecideOutcome(UpdateResult::NoDrive, UpdateReason::OpenFailed);
+        }
+        m_reporter->ReportMessage(IDS_DEVICE_OPEN_FAILED, IDS_DEVICE_OPEN_ERROR,
+                                  IDS_LOG_DEVICE_OPEN_FAILED);
+        m_mediaChangeLock.RestoreMediaChangeNotify();
+        return EndWithoutDrive();
+    }
+
+    if (!DriveIsEmpty()) {
+        return EndUpdate();
+    }
+    m_reporter->AppendLogString(IDS_LOG_PREPARING);
+    m_events.SetProgress(PROGRESS_PREPARED);
+    m_bKernelUpdate = 0;
+
+    if (!ReadNormalHeader()) {
+        return EndUpdate();
+    }
+    if (IsKernelEdition(m_normalFile.Header())) {
+        if (m_UpdateOutcome.fileVersion == protocol::REVISION_CALLING_FOR_KERNEL) {
+            DecideStop(UpdateReason::Downgrade);
+            m_reporter->ReportMessage(IDS_DOWNGRADE_REFUSED, IDS_DOWNGRADE_CAPTION,
+                                      IDS_LOG_DOWNGRADE_REFUSED);
+            return EndUpdate();
+        }
+        if (!DecideKernelUpdate()) {
+            return EndUpdate();
+        }
+    }
+
+    m_kernelPath.clear();
+    if (m_bKernelUpdate == 1) {
+        m_kernelPath = MakeKernelFilePath(m_target.filePath);
+        m_UpdateOutcome.kernelPath = m_kernelPath;
+        if (!FileFitsDrive(m_kernelFile, m_kernelPath)) {
+            return EndUpdate();
+        }
+    }
+    if (!FileFitsDrive(m_normalFile, m_target.filePath)) {
+        return EndUpdate();
+    }
+    // A short file or one of the wrong kind found inside the download would be found after the
+    // drive has been switched (and its kernel part written): every file is judged before the
+    // first such command.
+    if (m_bKernelUpdate == 1 && !ImageFileIsWholeOfKind(m_kernelFile, IMAGE_KIND_KERNEL)) {
+        return EndUpdate();
+    }
+    if (!ImageFileIsWholeOfKind(m_normalFile, IMAGE_KIND_NORMAL)) {
+        return EndUpdate();
+    }
+
+    if (!AdapterCarriesPieces()) {
+        return EndUpdate();
+    }
+    m_UpdateOutcome.pieces =
+        static_cast<int>((m_bKernelUpdate == 1 ? KERNEL_IMAGE_SIZE / IMAGE_PIECE_SIZE : 0) +
+                         NORMAL_IMAGE_SIZE / IMAGE_PIECE_SIZE);
+    if (m_request.checkOnly) {
+        DecideOutcome(UpdateResult::WouldUpdate, UpdateReason::None);
+        return EndUpdate();
+    }
+
+    // From the first command that may change the drive, Ctrl-C, a closed terminal or a kill would
+    // leave it half written: such a request waits for the end of the update.
+    HoldTermination(UpdateCannotBeInterrupted(m_reporter->UseJapaneseLiterals()));
+    m_UpdateOutcome.writingBegan = true;
+    BeginShutdownBlock(UpdateUnderWay(m_reporter->UseJapaneseLiterals(), driveLetter));
+    if (!IsSecondaryVendorBlank() && SendModeSwitch() != CMD_RESULT_GOOD) {
+        return EndUpdate();
+    }
+    WaitForRestart(WAIT_AFTER_FIRST_SWITCH_MS);
+    m_reporter->AppendLogString(IDS_LOG_DONE);
+    m_events.SetProgress(PROGRESS_SWITCHED);
+
+    if (m_bKernelUpdate == 1 && !WriteKernelPart()) {
+        return EndUpdate();
+    }
+    m_events.SetProgress(PROGRESS_NORMAL_BEGINS);
+    m_reporter->AppendLogString(IDS_LOG_NORMAL_PART);
+    if (DownloadNormalImage() == 0) {
+        return EndUpdate();
+    }
+    m_reporter->AppendLogString(IDS_LOG_RESTARTING);
+    if (SendModeSwitch() != CMD_RESULT_GOOD) {
+        return EndUpdate();
+    }
+    WaitForRestart(WAIT_AFTER_RESTART_MS);
+    m_events.SetProgress(PROGRESS_RESTARTED);
+
+    // Without an answer the INQUIRY data still holds an earlier command's, perhaps another
+    // drive's: the face keeps what it showed.
+    if (ReportNewRevision()) {
+        m_events.DriveIdentified(InquiryText(m_drive, protocol::INQUIRY_IDENTIFICATION_OFFSET),
+                                 InquiryText(m_drive, protocol::INQUIRY_REVISION_OFFSET));
+    }
+    return EndUpdate();
+}
