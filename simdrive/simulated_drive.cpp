@@ -50,7 +50,7 @@ DataDirection DirectionOf(std::uint8_t opcode) {
 
 void SimulatedDrive::Stage::Clear() {
     std::fill(bytes.begin(), bytes.end(), 0);
-    std::fill(written.begin(), written.end(), false);
+    std::fill(written.begin(), written.end(), std::uint8_t{0});
     writtenCount = 0;
 }
 
@@ -60,12 +60,14 @@ void SimulatedDrive::Stage::Put(std::uint32_t offset, const std::uint8_t* data,
         return;
     }
     std::memcpy(bytes.data() + offset, data, length);
-    for (std::uint32_t i = offset; i < offset + length; ++i) {
-        if (!written[i]) {
-            written[i] = true;
-            ++writtenCount;
-        }
-    }
+    std::uint8_t* first = written.data() + offset;
+    // Most pieces land where nothing was put yet: one search says so without counting.
+    const std::uint32_t already =
+        std::memchr(first, 1, length) == nullptr
+            ? 0
+            : static_cast<std::uint32_t>(std::count(first, first + length, std::uint8_t{1}));
+    std::memset(first, 1, length);
+    writtenCount += length - already;
 }
 
 void SimulatedDrive::ImageRecord::Take(const Stage& stage) {

@@ -84,9 +84,11 @@ class SimulatedDrive {
   private:
     struct Stage {
         std::vector<std::uint8_t> bytes;
-        std::vector<bool> written;
+        // 1 for each byte a piece has put: bytes, not bits, so a piece is marked and counted a
+        // block at a time.
+        std::vector<std::uint8_t> written;
         std::uint32_t writtenCount = 0;
-        explicit Stage(std::uint32_t size) : bytes(size, 0), written(size, false) {}
+        explicit Stage(std::uint32_t size) : bytes(size, 0), written(size, 0) {}
         bool Complete() const { return writtenCount == bytes.size(); }
         void Clear();
         void Put(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
