@@ -23,9 +23,6 @@ constexpr SenseRow SENSE_ROWS[] = {
     {0x02, 0x04, 0x02, SENSE_CLASS_INIT_REQUIRED},
     {0x02, 0x3A, 0x00, SENSE_CLASS_NO_MEDIUM},
     {0x04, 0x08, 0x01, SENSE_CLASS_COMM_TIMEOUT},
-    {0x04, 0x4C, 0x00, SENSE_CLASS_SELF_CONFIG_FAILED},
-    {0x06, 0x28, 0x00, SENSE_CLASS_MEDIUM_CHANGED},
-    {0x06, 0x29, 0x00, SENSE_CLASS_RESET},
 };
 
 CommandEvaluation WithSense(int result, const PassThroughBlock& block) {

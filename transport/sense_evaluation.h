@@ -11,15 +11,13 @@ constexpr int CMD_RESULT_GOOD = 0;
 constexpr int CMD_RESULT_CHECK_CONDITION = 2;
 constexpr int CMD_RESULT_FAILED_WITH_SENSE = 3;
 
+// The classes the update acts on; any other sense is SENSE_CLASS_OTHER and is reported by its code.
 constexpr int SENSE_CLASS_NONE = 0;
 constexpr int SENSE_CLASS_OTHER = 1;
 constexpr int SENSE_CLASS_NO_MEDIUM = 3;
 constexpr int SENSE_CLASS_BECOMING_READY = 5;
 constexpr int SENSE_CLASS_COMM_TIMEOUT = 6;
-constexpr int SENSE_CLASS_RESET = 7;
-constexpr int SENSE_CLASS_MEDIUM_CHANGED = 8;
 constexpr int SENSE_CLASS_INIT_REQUIRED = 9;
-constexpr int SENSE_CLASS_SELF_CONFIG_FAILED = 10;
 
 struct CommandEvaluation {
     int result = CMD_RESULT_GOOD;
