@@ -83,8 +83,6 @@ const char* ReasonWord(UpdateReason reason) {
             return "open-failed";
         case UpdateReason::Busy:
             return "busy";
-        case UpdateReason::NoWorker:
-            return "no-worker";
         case UpdateReason::AdapterLimits:
             return "adapter-limits";
     }

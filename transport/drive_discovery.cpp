@@ -81,13 +81,14 @@ int ListSupportedDrives(DriveList& driveList) {
         if (drive.OpenDrive(letter) != 1) {
             continue;
         }
-        // Written before the drive is examined: a drive found unsupported leaves its letter in
-        // the entry that the next supported drive takes over.
+        // Written before the drive is examined, and cleared again when it is not supported: an
+        // entry left holding a letter would read as a drive found.
         DriveListEntry& entry = driveList[count];
         entry[protocol::ENTRY_LETTER_OFFSET] = static_cast<unsigned char>(letter);
         entry[protocol::ENTRY_LETTER_OFFSET + 1] = ':';
         entry[protocol::ENTRY_LETTER_OFFSET + 2] = ' ';
         if (drive.Inquiry() != 0 || drive.IsSupportedDrive() != 1) {
+            entry.fill(0);
             drive.CloseDrive();
             continue;
         }

@@ -108,7 +108,6 @@ bool UpdateEngine::OnStart(const UpdateRequest& request) {
 
 void UpdateEngine::StartAbandoned() {
     m_bUpdating = 0;
-    DecideStop(UpdateReason::NoWorker);
 }
 
 // The exit taken when no drive was opened: nothing to close.

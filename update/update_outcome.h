@@ -35,7 +35,6 @@ enum class UpdateReason {
     DriveError,
     OpenFailed,
     Busy,
-    NoWorker,
     AdapterLimits,
 };
 

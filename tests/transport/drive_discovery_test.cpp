@@ -323,7 +323,8 @@ TEST_F(ListSupportedDrivesTest, NoSupportedDriveFindsNone) {
 
     EXPECT_EQ(ListSupportedDrives(m_list), 0);
 
-    EXPECT_EQ(Entry(0), ListedEntry("E: "));  // written before the drive was examined
+    // The letter written before the drive was examined is cleared again: nothing reads as found.
+    EXPECT_EQ(Entry(0), EMPTY_ENTRY);
     EXPECT_EQ(Entry(1), EMPTY_ENTRY);
     ExpectNoHandleLeftOpen(Trace());
 }
