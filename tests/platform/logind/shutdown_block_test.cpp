@@ -3,33 +3,22 @@
 // or refused by it, the update goes on and says so in one line. logind is python3-dbusmock's
 // template on a private bus of the test's own.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/devices/device_backend.h"
 #include "platform/devices/drive_map.h"
 #include "platform/devices/drive_map_testing.h"
 #include "resources/resource_table.h"
-#include "tests/support/file_contents.h"
+#include "tests/support/posix/private_system_bus.h"
 #include "tests/support/scoped_env.h"
 #include "tests/update/in_process_update.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,100 +68,14 @@ bool ListInhibitors(std::vector<Inhibitor>& found) {
         });
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    // The program holds back SIGTERM once its platform has started; the child must not inherit
-    // that.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+// From now on logind refuses every inhibitor lock, as it does a caller its policy denies.
+void RefuseLocks() {
+    EXPECT_TRUE(CallSystemBus(
+        "org.freedesktop.DBus.Mock", "AddMethod", "sssss", [](sd_bus_message*) { return true; },
+        "org.freedesktop.login1.Manager", "Inhibit", "ssss", "h",
+        "raise dbus.exceptions.DBusException('Access denied', "
+        "name='org.freedesktop.DBus.Error.AccessDenied')"));
 }
-
-// Waits, within a generous bound, for something a child process does at its own pace.
-bool Eventually(const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// A bus of the test's own as the process's system bus, with the mock logind on it or without.
-class PrivateSystemBus {
-  public:
-    PrivateSystemBus(const testsupport::TempFolder& folder, bool withLogind) {
-        const std::filesystem::path config = folder.Write(
-            "bus.conf",
-            "<busconfig><type>system</type><listen>unix:tmpdir=/tmp</listen>"
-            "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-            "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>");
-        const std::filesystem::path address = folder.Path() / "address";
-        m_daemon = Spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork",
-                          "--nopidfile", "--print-address"},
-                         address);
-        m_ready = Eventually(
-            [&] { return testsupport::ReadWholeFile(address).find('\n') != std::string::npos; });
-        EXPECT_TRUE(m_ready) << "dbus-daemon did not start";
-        std::string text = testsupport::ReadWholeFile(address);
-        text.erase(text.find('\n'));
-        m_env.Set("DBUS_SYSTEM_BUS_ADDRESS", text);
-        if (withLogind) {
-            // Debian's own Python, which python3-dbusmock is installed for.
-            m_logind = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "logind"},
-                             folder.Path() / "logind.log");
-            std::vector<Inhibitor> none;
-            m_ready = Eventually([&] { return ListInhibitors(none); });
-            EXPECT_TRUE(m_ready) << "the mock logind did not come up: "
-                                 << testsupport::ReadWholeFile(folder.Path() / "logind.log");
-        }
-    }
-    ~PrivateSystemBus() {
-        for (const pid_t pid : {m_logind, m_daemon}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-    // Whether the bus, and logind where asked for, answer.
-    bool Ready() const { return m_ready; }
-
-    // From now on logind refuses every inhibitor lock, as it does a caller its policy denies.
-    void RefuseLocks() {
-        EXPECT_TRUE(CallSystemBus(
-            "org.freedesktop.DBus.Mock", "AddMethod", "sssss", [](sd_bus_message*) { return true; },
-            "org.freedesktop.login1.Manager", "Inhibit", "ssss", "h",
-            "raise dbus.exceptions.DBusException('Access denied', "
-            "name='org.freedesktop.DBus.Error.AccessDenied')"));
-    }
-
-  private:
-    pid_t m_daemon = -1;
-    pid_t m_logind = -1;
-    bool m_ready = false;
-    testsupport::ScopedEnv m_env;
-};
 
 // Drive E: as the sim target has it, with each command first noted together with whether
 // velmtool's inhibitor lock was then held.
@@ -252,10 +155,13 @@ class ShutdownBlockTest : public updatetest::InProcessUpdateTest<BlockCase> {};
 TEST_P(ShutdownBlockTest, HeldFromTheFirstChangeUntilTheDriveIsLetGo) {
     const BlockCase& row = GetParam();
     testsupport::TempFolder folder("block");
-    PrivateSystemBus bus(folder, row.logind != Logind::Absent);
+    testsupport::PrivateSystemBus bus(folder);
+    if (row.logind != Logind::Absent) {
+        bus.StartMock("logind", "org.freedesktop.login1");
+    }
     ASSERT_TRUE(bus.Ready());
     if (row.logind == Logind::Refuses) {
-        bus.RefuseLocks();
+        RefuseLocks();
     }
     std::shared_ptr<WatchedTarget> drive;
     testing::internal::CaptureStderr();
@@ -286,7 +192,7 @@ TEST_P(ShutdownBlockTest, HeldFromTheFirstChangeUntilTheDriveIsLetGo) {
 
     std::vector<Inhibitor> left;
     if (row.logind != Logind::Absent) {
-        EXPECT_TRUE(Eventually([&] { return ListInhibitors(left) && left.empty(); }))
+        EXPECT_TRUE(testsupport::Eventually([&] { return ListInhibitors(left) && left.empty(); }))
             << "a lock was left after the update: " << left.size();
     }
     const std::size_t notices = std::count(standardError.begin(), standardError.end(), '\n');
