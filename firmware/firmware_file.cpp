@@ -1,6 +1,10 @@
 #include "firmware/firmware_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files.h"
+#include "platform/sha256.h"
 
 using namespace platform;
 
@@ -28,6 +32,8 @@ bool FirmwareFile::Open(const std::string& path) {
     m_path = path;
     m_header = FirmwareHeader{};
     m_headerBytes = 0;
+    m_sha256.clear();
+    m_kept.clear();
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -41,11 +47,20 @@ bool FirmwareFile::Open(const std::string& path) {
 }
 
 ImageFault FirmwareFile::JudgeImage(unsigned char kind) {
+    if (IsKept()) {
+        return Judge(m_kept.data(), m_kept.size(), kind);
+    }
     return Judge(m_header.bytes, m_headerBytes, kind);
 }
 
 ImageFault FirmwareFile::JudgeImageAgain(unsigned char kind, unsigned char* buffer,
                                          std::size_t size) {
+    if (IsKept()) {
+        const std::size_t head = std::min(size, m_kept.size());
+        std::memcpy(buffer, m_kept.data(), head);
+        m_nextPiece = 0;
+        return Judge(buffer, head, kind);
+    }
     SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN);
     DWORD bytesRead = 0;
     ReadFile(m_hFile, buffer, static_cast<DWORD>(size), &bytesRead, nullptr);
@@ -55,9 +70,47 @@ ImageFault FirmwareFile::JudgeImageAgain(unsigned char kind, unsigned char* buff
 }
 
 bool FirmwareFile::ReadNextPiece(unsigned char* buffer, std::size_t size) {
+    if (IsKept()) {
+        if (m_kept.size() - m_nextPiece < size) {
+            return false;
+        }
+        std::memcpy(buffer, m_kept.data() + m_nextPiece, size);
+        m_nextPiece += size;
+        return true;
+    }
     DWORD bytesRead = 0;
     return ReadFile(m_hFile, buffer, static_cast<DWORD>(size), &bytesRead, nullptr) &&
            bytesRead == size;
+}
+
+bool FirmwareFile::ReadWhole(unsigned char kind) {
+    m_sha256.clear();
+    m_kept.assign(ImageSize(kind), 0);
+    SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN);
+    platform::Sha256Hash hash;
+    std::size_t kept = 0;
+    // What lies past the image is only digested: a file of any size costs one piece of memory.
+    std::vector<unsigned char> beyond(IMAGE_PIECE_SIZE);
+    for (;;) {
+        const bool inImage = kept < m_kept.size();
+        unsigned char* into = inImage ? m_kept.data() + kept : beyond.data();
+        const std::size_t room =
+            inImage ? std::min(m_kept.size() - kept, IMAGE_PIECE_SIZE) : beyond.size();
+        DWORD bytesRead = 0;
+        if (!ReadFile(m_hFile, into, static_cast<DWORD>(room), &bytesRead, nullptr)) {
+            m_kept.clear();
+            return false;
+        }
+        if (bytesRead == 0) {
+            break;
+        }
+        hash.Add(into, bytesRead);
+        kept += inImage ? bytesRead : 0;
+    }
+    m_kept.resize(kept);
+    m_nextPiece = 0;
+    m_sha256 = hash.Hex();
+    return true;
 }
 
 std::uint64_t FirmwareFile::FileSize() {
@@ -75,7 +128,8 @@ ImageFault FirmwareFile::Judge(const unsigned char* head, std::size_t headBytes,
     if (holdsKind && head[HEADER_IMAGE_KIND_OFFSET] != kind) {
         return ImageFault::WrongKind;
     }
-    if (!holdsKind || FileSize() < ImageSize(kind)) {
+    const std::uint64_t size = IsKept() ? m_kept.size() : FileSize();
+    if (!holdsKind || size < ImageSize(kind)) {
         return ImageFault::TooShort;
     }
     return ImageFault::None;

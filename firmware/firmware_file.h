@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "firmware/firmware_layout.h"
 #include "platform/types.h"
@@ -39,12 +40,23 @@ class FirmwareFile {
     // Reads the next size bytes into buffer; false when the file no longer holds all of them.
     bool ReadNextPiece(unsigned char* buffer, std::size_t size);
 
+    // Reads the whole file once from its start, taking its SHA-256, and keeps the bytes an image
+    // of kind takes: from then on the judgements and the pieces read those, so what was digested
+    // is what is sent, whatever becomes of the file. False when the file cannot be read.
+    bool ReadWhole(unsigned char kind);
+    // The SHA-256 of the whole file, 64 lower-case hex digits; empty until ReadWhole succeeded.
+    const std::string& Sha256() const { return m_sha256; }
+
   private:
     std::uint64_t FileSize();
+    bool IsKept() const { return !m_sha256.empty(); }
     ImageFault Judge(const unsigned char* head, std::size_t headBytes, unsigned char kind);
 
     std::string m_path;
     platform::HANDLE m_hFile = nullptr;
     FirmwareHeader m_header{};
     std::size_t m_headerBytes = 0;
+    std::string m_sha256;
+    std::vector<unsigned char> m_kept;  // the image's bytes, once ReadWhole has read them
+    std::size_t m_nextPiece = 0;        // where in m_kept the next piece starts
 };

@@ -61,6 +61,35 @@ std::string AdapterRefusalCaption(bool japanese) {
     return japanese ? "アダプターエラー" : "Update stopped";
 }
 
+std::string DigestRefusal(bool japanese, const std::string& path, const std::string& actual,
+                          const std::string& expected) {
+    if (japanese) {
+        return PathTail(path) + "のSHA-256は" + actual + "で，指定された" + expected +
+               "と異なります．ドライブには何も書き込んでいません．";
+    }
+    return PathTail(path) + ": its SHA-256 is " + actual + ", not the " + expected +
+           " given.\r\nNothing has been written to the drive.";
+}
+
+std::string DigestRefusalCaption(bool japanese) {
+    return japanese ? "チェックサムエラー" : "Update stopped";
+}
+
+std::string BatteryRefusal(bool japanese) {
+    if (japanese) {
+        return "コンピューターがバッテリーで動作しています．電源が切れると，ドライブが使えなくなり"
+               "ます．"
+               "ACアダプターをつないでください．ドライブには何も書き込んでいません．";
+    }
+    return "The computer runs on its battery: should it stop during the update, the drive would "
+           "be left unusable. Connect it to mains power.\r\nNothing has been written to the "
+           "drive.";
+}
+
+std::string BatteryRefusalCaption(bool japanese) {
+    return japanese ? "バッテリー" : "Update stopped";
+}
+
 std::string UpdateNotTakenLine(bool japanese, const std::string& revision) {
     if (japanese) {
         return "\r\n\r\nファームウェアの書き換えに失敗しました．ドライブのバージョンは" + revision +

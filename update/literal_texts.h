@@ -32,6 +32,15 @@ std::string ImageRefusalLine(const std::string& path, const std::string& reason)
 std::string AdapterRefusal(bool japanese, const std::string& limits);
 std::string AdapterRefusalCaption(bool japanese);
 
+// The refusal of a file whose SHA-256 (actual) is not the one given (expected).
+std::string DigestRefusal(bool japanese, const std::string& path, const std::string& actual,
+                          const std::string& expected);
+std::string DigestRefusalCaption(bool japanese);
+
+// The refusal of an update on battery power.
+std::string BatteryRefusal(bool japanese);
+std::string BatteryRefusalCaption(bool japanese);
+
 // The drive threw the image away: it still runs the revision it had before the update.
 std::string UpdateNotTakenLine(bool japanese, const std::string& revision);
 

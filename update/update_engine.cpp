@@ -8,6 +8,7 @@
 #include "firmware/firmware_naming.h"
 #include "platform/device.h"
 #include "platform/files.h"
+#include "platform/power_source.h"
 #include "platform/shutdown_block.h"
 #include "platform/termination.h"
 #include "platform/threads.h"
@@ -240,6 +241,50 @@ bool UpdateEngine::AdapterCarriesPieces() {
     return false;
 }
 
+// Reads a file whole for its digest (sha256); false, reported as a file that cannot be read, when
+// the reading fails.
+bool UpdateEngine::ReadFileWhole(FirmwareFile& file, unsigned char kind, std::string& sha256) {
+    if (!file.ReadWhole(kind)) {
+        DecideStop(UpdateReason::FileUnreadable);
+        m_reporter->ReportFileOpenFailure(file.Path());
+        return false;
+    }
+    sha256 = file.Sha256();
+    return true;
+}
+
+// False, with a box and a log line naming both digests, when the file is not the one whose SHA-256
+// the face was given.
+bool UpdateEngine::FileHasDigest(const FirmwareFile& file, const std::string& expected) {
+    if (expected.empty() || file.Sha256() == expected) {
+        return true;
+    }
+    DecideStop(UpdateReason::Checksum);
+    const bool japanese = m_reporter->UseJapaneseLiterals();
+    const std::string text = DigestRefusal(japanese, file.Path(), file.Sha256(), expected);
+    m_reporter->ShowMessage(text, DigestRefusalCaption(japanese));
+    m_reporter->AppendLogText("\r\n" + text);
+    return false;
+}
+
+// Asked right before the first command that changes the drive, so that the commands before it
+// are those of a run that does not ask.
+bool UpdateEngine::PowerSourceAllowsUpdate() {
+    if (m_request.battery == BatteryRule::NotAsked) {
+        return true;
+    }
+    m_UpdateOutcome.onBattery = OnBatteryPower();
+    if (!m_UpdateOutcome.onBattery || m_request.battery == BatteryRule::Noted) {
+        return true;
+    }
+    DecideStop(UpdateReason::Battery);
+    const bool japanese = m_reporter->UseJapaneseLiterals();
+    const std::string text = BatteryRefusal(japanese);
+    m_reporter->ShowMessage(text, BatteryRefusalCaption(japanese));
+    m_reporter->AppendLogText("\r\n" + text);
+    return false;
+}
+
 bool UpdateEngine::IsSecondaryVendorBlank() {
     m_drive.ReadBuffer(protocol::BUFFER_DRIVE_INFO, protocol::MODE_DATA, 0, DRIVE_INFO_SIZE,
                        m_pTransferBuf);
@@ -397,6 +442,12 @@ void UpdateEngine::UpdateThreadProc(const UpdateTarget& target) {
     if (!FileFitsDrive(m_normalFile, m_target.filePath)) {
         return EndUpdate();
     }
+    if (m_request.digestFiles &&
+        ((m_bKernelUpdate == 1 &&
+          !ReadFileWhole(m_kernelFile, IMAGE_KIND_KERNEL, m_UpdateOutcome.kernelSha256)) ||
+         !ReadFileWhole(m_normalFile, IMAGE_KIND_NORMAL, m_UpdateOutcome.fileSha256))) {
+        return EndUpdate();
+    }
     // A short file or one of the wrong kind found inside the download would be found after the
     // drive has been switched (and its kernel part written): every file is judged before the
     // first such command.
@@ -406,6 +457,10 @@ void UpdateEngine::UpdateThreadProc(const UpdateTarget& target) {
     if (!ImageFileIsWholeOfKind(m_normalFile, IMAGE_KIND_NORMAL)) {
         return EndUpdate();
     }
+    if ((m_bKernelUpdate == 1 && !FileHasDigest(m_kernelFile, m_request.kernelSha256)) ||
+        !FileHasDigest(m_normalFile, m_request.normalSha256)) {
+        return EndUpdate();
+    }
 
     if (!AdapterCarriesPieces()) {
         return EndUpdate();
@@ -413,6 +468,9 @@ void UpdateEngine::UpdateThreadProc(const UpdateTarget& target) {
     m_UpdateOutcome.pieces =
         static_cast<int>((m_bKernelUpdate == 1 ? KERNEL_IMAGE_SIZE / IMAGE_PIECE_SIZE : 0) +
                          NORMAL_IMAGE_SIZE / IMAGE_PIECE_SIZE);
+    if (!PowerSourceAllowsUpdate()) {
+        return EndUpdate();
+    }
     if (m_request.checkOnly) {
         DecideOutcome(UpdateResult::WouldUpdate, UpdateReason::None);
         return EndUpdate();

@@ -18,6 +18,13 @@
 #include "update/update_outcome.h"
 #include "update/update_reporter.h"
 
+// How a run minds the machine's power source, before the first command that changes the drive.
+enum class BatteryRule {
+    NotAsked,  // the dialog: the person sees the machine
+    Noted,     // asked and kept in the outcome; the run goes on
+    Refused,   // asked; on battery the update is refused
+};
+
 // What the Start command compares and how the run speaks.
 struct UpdateRequest {
     std::string driveVersion;        // the drive's revision as the face shows it
@@ -26,6 +33,14 @@ struct UpdateRequest {
     // Stop before the first command that changes the drive, with WouldUpdate when every step
     // passed.
     bool checkOnly = false;
+    BatteryRule battery = BatteryRule::NotAsked;
+    // Each file to be written is read whole once its checks have passed, its SHA-256 kept in the
+    // outcome and its image sent from what was read. The dialog reads pieces as it sends them.
+    bool digestFiles = false;
+    // The SHA-256 each file must have (64 lower-case hex digits; empty: any); a file with another
+    // is refused before the first command that changes the drive. Only with digestFiles.
+    std::string normalSha256;
+    std::string kernelSha256;
 };
 
 // What the run writes: the drive and the file, as the face names them when the run begins.
@@ -68,6 +83,9 @@ class UpdateEngine {
     bool FileFitsDrive(FirmwareFile& file, const std::string& path);
     void NoteEdition();
     bool ImageFileIsWholeOfKind(FirmwareFile& file, unsigned char kind);
+    bool ReadFileWhole(FirmwareFile& file, unsigned char kind, std::string& sha256);
+    bool FileHasDigest(const FirmwareFile& file, const std::string& expected);
+    bool PowerSourceAllowsUpdate();
     bool AdapterCarriesPieces();
     bool IsSecondaryVendorBlank();
     int SendModeSwitch();

@@ -36,6 +36,8 @@ enum class UpdateReason {
     OpenFailed,
     Busy,
     AdapterLimits,
+    Checksum,  // a file's SHA-256 is not the one the face was given
+    Battery,   // the machine runs on its battery
 };
 
 struct UpdateOutcome {
@@ -47,6 +49,9 @@ struct UpdateOutcome {
     std::string fileVersion;     // the file's header version; the label's when no header was read
     std::string kernelPath;      // the kernel file to be written first; empty when none
     std::string edition;         // the drive's edition (vendor name); empty until its block is read
+    std::string fileSha256;      // the normal file's SHA-256 (hex); empty until it is read whole
+    std::string kernelSha256;    // the kernel file's likewise
+    bool onBattery = false;      // the power source was asked and said battery
     int pieces = 0;              // pieces an update writes (or would write)
     std::size_t logMark = 0;     // bytes of log text the run had reported when the outcome was
                                  // decided: what follows is the report of the decision
