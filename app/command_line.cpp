@@ -16,9 +16,11 @@ constexpr std::size_t kLongestQuote = 40;
 constexpr const char* kUsage =
     "Usage: velmtool [--help | --version]\n"
     "       velmtool list [--json] [--record FILE]\n"
-    "       velmtool check [--drive D] [--file PATH] [--json] [--record FILE]\n"
-    "       velmtool update --yes [--drive D] [--file PATH] [--json] [--log FILE]\n"
-    "                             [--quiet] [--record FILE]\n"
+    "       velmtool check [--drive D] [--file PATH] [--sha256 HEX]\n"
+    "                      [--kernel-sha256 HEX] [--json] [--record FILE]\n"
+    "       velmtool update --yes [--drive D] [--file PATH] [--sha256 HEX]\n"
+    "                             [--kernel-sha256 HEX] [--allow-battery] [--json]\n"
+    "                             [--log FILE] [--quiet] [--record FILE]\n"
     "Rewrites the firmware of a Halvern MRX-270 DVD-RW drive. Start it in the folder\n"
     "that holds the firmware files (";
 
@@ -39,6 +41,15 @@ constexpr const char* kHelpStart =
     "               picks drive E of several); a device, profile or recording is\n"
     "               the only drive, on letter D\n"
     "  --file PATH  the firmware file; default: the folder's newest, as the dialog\n"
+    "  --sha256 HEX the firmware file's published SHA-256 (64 hex digits): a file\n"
+    "               with another is refused (status 4, checksum); every report\n"
+    "               names the file's own (file.sha256)\n"
+    "  --kernel-sha256 HEX\n"
+    "               the same for the kernel file, where the drive needs its kernel\n"
+    "               part written first\n"
+    "  --allow-battery\n"
+    "               update on battery power too (refused otherwise, status 4,\n"
+    "               battery; check warns)\n"
     "  --json       one JSON object on standard output at the end (its schema:\n"
     "               velmtool-report.schema.json); a drive the system refused\n"
     "               carries the system's error code and text (system_error)\n"
@@ -88,7 +99,8 @@ constexpr const char* kHelpEnd =
     "  2  bad argument or setting, or update without --yes\n"
     "  3  nothing to do: the drive already holds the file's version\n"
     "  4  refused before anything was written (disc, downgrade, hardware, edition,\n"
-    "     firmware file missing, short, of the wrong kind or unreadable)\n"
+    "     firmware file missing, short, of the wrong kind or unreadable, a SHA-256\n"
+    "     other than --sha256's, battery power without --allow-battery)\n"
     "  5  no supported drive, or the named drive cannot be opened\n"
     "  6  updated, but the drive reports a revision other than the file's and other\n"
     "     than its old one\n"
@@ -109,7 +121,7 @@ struct OptionRule {
     std::array<bool, 4> takenBy;  // indexed by Subcommand
 };
 
-constexpr std::array<OptionRule, 10> kOptions = {{
+constexpr std::array<OptionRule, 13> kOptions = {{
     {"--help", false, {true, true, true, true}},
     {"--version", false, {true, true, true, true}},
     {"--drive", true, {false, false, true, true}},
@@ -120,6 +132,9 @@ constexpr std::array<OptionRule, 10> kOptions = {{
     {"--quiet", false, {false, false, false, true}},
     {"--restart-status", false, {false, false, false, true}},
     {"--record", true, {false, true, true, true}},
+    {"--sha256", true, {false, false, true, true}},
+    {"--kernel-sha256", true, {false, false, true, true}},
+    {"--allow-battery", false, {false, false, false, true}},
 }};
 
 // The argument as it can be shown on one line.
@@ -169,6 +184,20 @@ CommandLineAnswer Refusal(const std::string& line) {
             .request = {}};
 }
 
+// A SHA-256 as 64 lower-case hex digits, or none when text is not one.
+std::optional<std::string> Sha256Digits(std::string_view text) {
+    constexpr std::size_t kDigits = 64;
+    std::string digits;
+    for (const char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) {
+            return std::nullopt;
+        }
+        digits += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    }
+    return digits.size() == kDigits ? std::optional(digits) : std::nullopt;
+}
+
 void SetOption(CommandRequest& request, std::string_view name, const std::string& value) {
     if (name == "--drive") {
         request.drive = value;
@@ -186,6 +215,12 @@ void SetOption(CommandRequest& request, std::string_view name, const std::string
         request.quiet = true;
     } else if (name == "--restart-status") {
         request.restartStatus = true;
+    } else if (name == "--sha256") {
+        request.sha256 = value;
+    } else if (name == "--kernel-sha256") {
+        request.kernelSha256 = value;
+    } else if (name == "--allow-battery") {
+        request.allowBattery = true;
     }
 }
 
@@ -240,6 +275,14 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
             if (value.empty()) {
                 return Refusal(std::string(option->name) + " needs a value");
             }
+        }
+        if (option->name.ends_with("sha256")) {
+            const std::optional<std::string> digits = Sha256Digits(value);
+            if (!digits) {
+                return Refusal(std::string(option->name) + " " + Quoted(value) +
+                               ": a SHA-256 is 64 hexadecimal digits");
+            }
+            value = *digits;
         }
         SetOption(request, option->name, value);
         // Which subcommand takes it is judged once the whole line is read: options may come first.

@@ -21,6 +21,9 @@ struct CommandRequest {
     bool yes = false;        // --yes: update without a question
     bool quiet = false;      // --quiet: no progress on standard error
     bool restartStatus = false;  // --restart-status (Windows): updated and verified exits 3010
+    std::string sha256;          // --sha256: the firmware file's, 64 lower-case hex digits
+    std::string kernelSha256;    // --kernel-sha256: the kernel file's likewise
+    bool allowBattery = false;   // --allow-battery: update on battery power too
 };
 
 struct CommandLineAnswer {

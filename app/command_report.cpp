@@ -26,7 +26,9 @@ Json DriveJson(const DriveReport& drive) {
     if (drive.file) {
         file = {{"path", drive.file->path},
                 {"version", OrNull(drive.file->version)},
-                {"kernel_file", OrNull(drive.file->kernelFile)}};
+                {"kernel_file", OrNull(drive.file->kernelFile)},
+                {"sha256", OrNull(drive.file->sha256)},
+                {"kernel_sha256", OrNull(drive.file->kernelSha256)}};
     }
     return {
         {"drive", identity},
@@ -102,6 +104,7 @@ std::string ReportJson(const RunReport& run) {
         {"message", run.message},
         {"duration_ms", run.durationMs},
         {"trace", run.trace ? Json(*run.trace) : Json(nullptr)},
+        {"warnings", run.warnings},
         {"drives", drives},
     };
     // Texts from a drive or a file may hold bytes that are not UTF-8: they are replaced, never

@@ -10,7 +10,9 @@
 struct FileReport {
     std::string path;
     std::string version;
-    std::string kernelFile;  // empty: no kernel part
+    std::string kernelFile;    // empty: no kernel part
+    std::string sha256;        // the file's SHA-256 in hex; empty: the file was not read whole
+    std::string kernelSha256;  // the kernel file's likewise
 };
 
 struct DriveReport {
@@ -43,6 +45,7 @@ struct RunReport {
     std::string message;
     std::uint64_t durationMs = 0;
     std::optional<std::string> trace;
+    std::vector<std::string> warnings;  // what did not stop the run but should be known: battery
     std::vector<DriveReport> drives;
 };
 

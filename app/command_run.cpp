@@ -1,5 +1,6 @@
 #include "app/command_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,13 @@ std::string NoDriveMessage(bool japanese, char letter) {
            AccessHint(japanese);
 }
 
+std::string BatteryWarning(bool japanese) {
+    return japanese ? "コンピューターがバッテリーで動作しています（--allow-battery "
+                      "なしの更新は行われません）"
+                    : "the computer runs on its battery (an update without --allow-battery "
+                      "is refused)";
+}
+
 std::string WouldUpdateMessage(bool japanese, const UpdateOutcome& outcome) {
     const std::string pieces = std::to_string(outcome.pieces);
     const bool kernel = !outcome.kernelPath.empty();
@@ -138,6 +146,10 @@ std::string OutcomeMessage(bool japanese, const UpdateOutcome& outcome, const Co
     std::string message = logged.empty() ? Joined(LogLines(face.LastBox())) : logged;
     if (outcome.result == UpdateResult::NoDrive) {
         message += AccessHint(japanese);
+    }
+    if (outcome.reason == UpdateReason::Battery) {
+        message += japanese ? "（--allow-battery でバッテリーでも更新します）"
+                            : " (--allow-battery updates on battery power)";
     }
     return message;
 }
@@ -357,6 +369,12 @@ class SubcommandRun {
             request.fileVersion = file.version;
             request.oemCodePage = m_nOemCodePage;
             request.checkOnly = m_request.command == Subcommand::Check;
+            request.battery = m_request.command == Subcommand::Update && !m_request.allowBattery
+                                  ? BatteryRule::Refused
+                                  : BatteryRule::Noted;
+            request.digestFiles = true;
+            request.normalSha256 = m_request.sha256;
+            request.kernelSha256 = m_request.kernelSha256;
             face.StartDrive();
             UpdateEngine engine(face, m_buffers.pTransferBuf());
             if (engine.OnStart(request)) {
@@ -429,7 +447,11 @@ class SubcommandRun {
         drive.revisionAfter = outcome.revisionAfter;
         drive.edition = Trimmed(outcome.edition);
         if (!path.empty()) {
-            drive.file = FileReport{path, outcome.fileVersion, outcome.kernelPath};
+            drive.file = FileReport{path, outcome.fileVersion, outcome.kernelPath,
+                                    outcome.fileSha256, outcome.kernelSha256};
+        }
+        if (outcome.onBattery && outcome.reason != UpdateReason::Battery) {
+            NoteBattery();
         }
         const ResultWords words = WordsFor(outcome.result);
         drive.status = words.status;
@@ -446,6 +468,16 @@ class SubcommandRun {
             m_log.flush();
         }
         m_run.drives.push_back(std::move(drive));
+    }
+
+    // A check, or an update told --allow-battery, goes on; the warning is told once per run.
+    void NoteBattery() {
+        if (std::find(m_run.warnings.begin(), m_run.warnings.end(), "battery") !=
+            m_run.warnings.end()) {
+            return;
+        }
+        m_run.warnings.push_back("battery");
+        std::fprintf(stderr, "velmtool: warning: %s\n", BatteryWarning(Japanese()).c_str());
     }
 
     bool Japanese() const { return UseJapaneseLiterals(m_nOemCodePage); }

@@ -85,6 +85,10 @@ const char* ReasonWord(UpdateReason reason) {
             return "busy";
         case UpdateReason::AdapterLimits:
             return "adapter-limits";
+        case UpdateReason::Checksum:
+            return "checksum";
+        case UpdateReason::Battery:
+            return "battery";
     }
     return "none";
 }

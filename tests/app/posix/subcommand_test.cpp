@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/native/sha256.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/posix/private_system_bus.h"
 #include "tests/support/program_run.h"
 #include "tests/update/update_run.h"
 
@@ -59,7 +63,15 @@ struct SubcommandCase {
     std::string subfolder = {};  // a folder made in the run's folder; empty: none
     int heldLock = 0;            // what another program holds on drive E: LOCK_SH a reader's lock,
                                  // LOCK_EX a writer's (flock(2) on its profile); 0 none
+    bool onBattery = false;      // what the machine's power source says
+    json warnings = json::array();
 };
+
+// An argument that stands for the SHA-256 of a file the run's folder holds.
+std::string DigestOf(const std::string& name) {
+    return "SHA256-OF:" + name;
+}
+const std::string kOtherDigest(64, 'e');
 
 const std::vector<FirmwareFile> kUlmorKernelFiles = KernelFiles("ULMOR   ");
 const json kUlmorAt128 = {{"revision", "1.28"}, {"primary_vendor", "ULMOR   "}};
@@ -327,6 +339,129 @@ const std::vector<SubcommandCase> kCases = {
      {{"", Normal()}, {"Q47AB1CD.140", Versioned(Normal(), "1.40")}},
      {0, "updated", "none"}},
 
+    // --sha256 and --kernel-sha256: the published file, or a refusal before anything is written.
+    {"CheckPinnedToTheFile",
+     {"check", "--sha256", DigestOf("Q47AB1CD.130")},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"CheckPinnedInCapitals",
+     {"check", "--sha256", "UPPER-" + DigestOf("Q47AB1CD.130")},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"CheckPinnedToAnotherFile",
+     {"check", "--sha256", kOtherDigest},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "checksum"}},
+    {"UpdatePinnedToTheFile",
+     {"update", "--yes", "--sha256", DigestOf("Q47AB1CD.130")},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "updated", "none"}},
+    {"UpdatePinnedToAnotherFile",
+     {"update", "--yes", "--sha256", kOtherDigest},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "checksum"}},
+    {"UpdateBothFilesPinned",
+     {"update", "--yes", "--sha256", DigestOf("Q47AB1CD.130"), "--kernel-sha256",
+      DigestOf("Q47AB0CD.130")},
+     kUlmorAt128,
+     kNoDrive,
+     kUlmorKernelFiles,
+     {0, "updated", "none"}},
+    {"UpdateKernelFilePinnedToAnother",
+     {"update", "--yes", "--sha256", DigestOf("Q47AB1CD.130"), "--kernel-sha256", kOtherDigest},
+     kUlmorAt128,
+     kNoDrive,
+     kUlmorKernelFiles,
+     {4, "refused", "checksum"}},
+    // A fleet's one command line: drives that need no kernel part have no kernel file to check.
+    {"CheckKernelPinWithoutKernelPart",
+     {"check", "--kernel-sha256", kOtherDigest},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"}},
+    {"Sha256OfNoForm", {"check", "--sha256", "abc"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    {"Sha256NotHex",
+     {"update", "--yes", "--sha256", std::string(63, '0') + "g"},
+     {},
+     kNoDrive,
+     {},
+     {2, "", ""},
+     {},
+     0},
+
+    // Battery power: an update refuses it before the first command that changes the drive.
+    {"UpdateOnBattery",
+     {"update", "--yes"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "battery"},
+     {},
+     1,
+     "",
+     0,
+     true},
+    {"UpdateOnBatteryAllowed",
+     {"update", "--yes", "--allow-battery"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "updated", "none"},
+     {},
+     1,
+     "",
+     0,
+     true,
+     {"battery"}},
+    {"CheckOnBatteryWarns",
+     {"check"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {0, "would-update", "none"},
+     {},
+     1,
+     "",
+     0,
+     true,
+     {"battery"}},
+    // Refused before the power source is asked: nothing to warn of.
+    {"CheckOnBatteryWithADisc",
+     {"check"},
+     {{"disc", "loaded"}},
+     kNoDrive,
+     {{"", Normal()}},
+     {4, "refused", "disc"},
+     {},
+     1,
+     "",
+     0,
+     true},
+    {"CheckTwoDrivesOnBatteryWarnOnce",
+     {"check"},
+     {},
+     {},
+     {{"", Normal()}},
+     {0, "would-update", "none"},
+     {},
+     2,
+     "",
+     0,
+     true,
+     {"battery"}},
+    {"AllowBatteryIsUpdates", {"check", "--allow-battery"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+
     // list: discovery and the read of each drive's information block.
     {"ListTwoDrives",
      {"list"},
@@ -398,8 +533,31 @@ const std::vector<SubcommandCase> kCases = {
     {"UnknownSubcommand", {"flash"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
 };
 
+// The SHA-256 of a file as 64 lower-case hex digits, from the bytes the test reads itself.
+std::string FileDigest(const fs::path& path) {
+    const std::string bytes = testsupport::ReadWholeFile(path);
+    std::uint8_t digest[platform::native::kSha256Size];
+    platform::native::Sha256(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                             digest);
+    std::string hex;
+    for (const std::uint8_t byte : digest) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 0x0F];
+    }
+    return hex;
+}
+
 std::string Substituted(const std::string& argument, const fs::path& folder) {
     std::string text = argument;
+    for (const std::string form : {"UPPER-SHA256-OF:", "SHA256-OF:"}) {
+        if (text.starts_with(form)) {
+            std::string digest = FileDigest(folder / text.substr(form.size()));
+            if (form.starts_with("UPPER")) {
+                std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
+            }
+            return digest;
+        }
+    }
     if (const std::size_t at = text.find("FOLDER"); at != std::string::npos) {
         text.replace(at, 6, folder.string());
     }
@@ -408,6 +566,29 @@ std::string Substituted(const std::string& argument, const fs::path& folder) {
 
 bool IsWriteBuffer(const json& event) {
     return event.value("ev", "") == "cmd" && event.value("cdb", std::string()).starts_with("3b");
+}
+
+// Every file a report names carries that file's SHA-256 once the file was read whole, and each
+// drive that went as far as an update would carries it.
+void ExpectFileDigests(const json& report, const fs::path& folder) {
+    for (const json& drive : report["drives"]) {
+        const json& file = drive["file"];
+        if (file.is_null()) {
+            continue;
+        }
+        const std::string result = drive.value("result", "");
+        if (result == "would-update" || result == "updated" || drive["reason"] == "checksum") {
+            EXPECT_TRUE(file["sha256"].is_string()) << drive.dump();
+        }
+        if (file["sha256"].is_string()) {
+            EXPECT_EQ(file["sha256"], FileDigest(folder / file["path"].get<std::string>()));
+        }
+        if (drive.value("kernel_update", false) && result != "refused") {
+            ASSERT_TRUE(file["kernel_sha256"].is_string()) << drive.dump();
+            EXPECT_EQ(file["kernel_sha256"],
+                      FileDigest(folder / file["kernel_file"].get<std::string>()));
+        }
+    }
 }
 
 class Subcommands : public testing::Test {
@@ -446,6 +627,9 @@ class Subcommands : public testing::Test {
             options.arguments.push_back(Substituted(argument, path));
         }
         options.arguments.push_back("--json");
+        EXPECT_TRUE(testsupport::PrivateSystemBus::SetBoolean(
+            "org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.UPower",
+            "OnBattery", row.onBattery));
         options.environment = row.environment;
         options.environment.emplace_back("VELM_TRACE", (path / "trace.jsonl").string());
         const ProgramRun run = RunProgram(options);
@@ -459,7 +643,7 @@ class Subcommands : public testing::Test {
         for (std::string line; std::getline(traceFile, line);) {
             const json event = json::parse(line);
             // Only an update may change a drive.
-            if (row.arguments[0] != "update") {
+            if (row.arguments[0] != "update" || row.expected.result == "refused") {
                 EXPECT_FALSE(IsWriteBuffer(event)) << event.dump();
             }
         }
@@ -469,10 +653,22 @@ class Subcommands : public testing::Test {
         }
         const json report = json::parse(run.standardOutput, nullptr, false);
         EXPECT_FALSE(report.is_discarded()) << run.standardOutput;
+        if (!report.is_discarded()) {
+            ExpectFileDigests(report, path);
+        }
         return report;
     }
 
+    // The whole table runs beside a UPower of the test's own: the machine's power source never
+    // decides a row.
+    void SetUp() override {
+        m_bus.StartMock("upower", "org.freedesktop.UPower");
+        ASSERT_TRUE(m_bus.Ready());
+    }
+
     TempFolder m_reports{"reports"};
+    TempFolder m_busFolder{"bus"};
+    testsupport::PrivateSystemBus m_bus{m_busFolder};
     std::string m_standardError;  // the last run's
 };
 
@@ -490,6 +686,21 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
         EXPECT_EQ(report.value("reason", ""), row.expected.reason);
         EXPECT_FALSE(report.value("message", "").empty()) << report.dump();
         EXPECT_EQ(report["drives"].size(), static_cast<std::size_t>(row.drives)) << report.dump();
+        EXPECT_EQ(report["warnings"], row.warnings);
+        EXPECT_EQ(m_standardError.find("velmtool: warning: ") != std::string::npos,
+                  !row.warnings.empty())
+            << m_standardError;
+        // A refused file is named with both digests, so the administrator sees which is which.
+        if (row.expected.reason == "checksum") {
+            const std::string message = report["message"];
+            const json& file = report["drives"][0]["file"];
+            EXPECT_NE(message.find(kOtherDigest), std::string::npos) << message;
+            EXPECT_TRUE(
+                message.find(file["sha256"].get<std::string>()) != std::string::npos ||
+                (file["kernel_sha256"].is_string() &&
+                 message.find(file["kernel_sha256"].get<std::string>()) != std::string::npos))
+                << message;
+        }
         for (const json& drive : report["drives"]) {
             EXPECT_EQ(drive.value("system_error", json("missing")),
                       &drive == &report["drives"][0] ? row.expected.systemError : json(nullptr))
