@@ -100,6 +100,9 @@ constexpr const char* kHelpRestartStatus =
 constexpr const char* kHelpStatusesEnd =
     "A check of several drives exits with the most severe of their statuses, in the\n"
     "order 2, 5, 7, 4, 0, 3.\n"
+    "A stop signal (Ctrl-C, SIGTERM, SIGHUP) during an update's write waits for its\n"
+    "end; the log and report are written, naming it (stop_request), and the status\n"
+    "is the update's own. Before the write, it ends velmtool as the signal would.\n"
     "The drive's messages are explained in README.TXT; see also velmtool(1).\n";
 
 // A long option: its name, whether it takes a value, the subcommands that take it.

@@ -102,6 +102,7 @@ std::string ReportJson(const RunReport& run) {
         {"message", run.message},
         {"duration_ms", run.durationMs},
         {"trace", run.trace ? Json(*run.trace) : Json(nullptr)},
+        {"stop_request", run.stopRequest ? Json(*run.stopRequest) : Json(nullptr)},
         {"drives", drives},
     };
     // Texts from a drive or a file may hold bytes that are not UTF-8: they are replaced, never
@@ -133,6 +134,9 @@ std::string ReportText(const RunReport& run) {
     }
     if (run.drives.empty() && !run.message.empty()) {
         text += "velmtool: " + run.message + "\n";
+    }
+    if (!run.stopNotice.empty()) {
+        text += "velmtool: " + run.stopNotice + "\n";
     }
     return text;
 }

@@ -23,6 +23,7 @@
 #include "platform/locale.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
+#include "platform/termination.h"
 #include "resources/resource_table.h"
 #include "transport/drive_discovery.h"
 #include "transport/scsi_drive.h"
@@ -362,6 +363,7 @@ class SubcommandRun {
             if (engine.OnStart(request)) {
                 engine.UpdateThreadProc({entry, file.path});
             }
+            NoteStopRequest();
             Collect(entry, file.path, engine.Outcome(), face);
         }
         progress.Finish();
@@ -443,9 +445,28 @@ class SubcommandRun {
             for (const std::string& line : drive.log) {
                 m_log << line << '\n';
             }
+            if (!m_run.stopNotice.empty()) {
+                m_log << "velmtool: " << m_run.stopNotice << '\n';
+            }
             m_log.flush();
         }
         m_run.drives.push_back(std::move(drive));
+    }
+
+    // A request to end the program that came while the drive was being written waited for the
+    // update's end; it stays held until the report is out, so the report tells of it whole.
+    void NoteStopRequest() {
+        const std::optional<int> request = platform::HeldTerminationRequest();
+        if (!request) {
+            return;
+        }
+        const std::string name = platform::TerminationRequestName(*request);
+        m_run.stopRequest = name;
+        m_run.stopNotice =
+            Japanese() ? "書き換え中に " + name + " を受けました．書き換えを終えてから終了します"
+                       : name +
+                             " came while the drive was being written: the update ran to its "
+                             "end first";
     }
 
     bool Japanese() const { return UseJapaneseLiterals(m_nOemCodePage); }
@@ -464,6 +485,9 @@ class SubcommandRun {
             std::fputs(text.c_str(), stdout);
         }
         std::fflush(stdout);
+        // Told: the hold ends. The status stays the update's own, so that whoever sent the request
+        // can tell a drive rewritten to its end from one the request kept untouched.
+        platform::EndTerminationHold();
         return m_run.status;
     }
 

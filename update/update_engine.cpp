@@ -121,10 +121,10 @@ void UpdateEngine::EndUpdate() {
     m_mediaChangeLock.RestoreMediaChangeNotify();
     m_normalFile.Close();
     m_kernelFile.Close();
-    m_events.UpdateEnded();
     EndShutdownBlock();
-    // The update is over: a request to end the program that came while it ran ends it now.
-    ReleaseTermination();
+    // A request to end the program that came while the drive was written is still held: the face
+    // ends the hold once it has told what it must.
+    m_events.UpdateEnded();
     // Last: once it is down the face may close and take the engine with it.
     m_bUpdating = 0;
 }
