@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/termination.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tools/firmware_generator.h"
@@ -63,17 +64,6 @@ bool Pending(int processId, int signal) {
         }
     }
     return false;
-}
-
-std::string SignalName(int signal) {
-    switch (signal) {
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-        default:
-            return "SIGHUP";
-    }
 }
 
 std::size_t Count(const std::string& text, const std::string& piece) {
@@ -195,10 +185,10 @@ TEST_P(UnattendedUpdateInterruption, ReportIsWrittenWholeAndTheStatusIsTheUpdate
     const nlohmann::json report = nlohmann::json::parse(run.standardOutput, nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << run.standardOutput;
     EXPECT_EQ(report["result"], "updated");
-    EXPECT_EQ(report["stop_request"], SignalName(signal));
+    EXPECT_EQ(report["stop_request"], platform::TerminationRequestName(signal));
     const std::string logText = ReadWholeFile(log);
     EXPECT_NE(logText.find("New firmware version is"), std::string::npos) << logText;
-    EXPECT_NE(logText.find("velmtool: " + SignalName(signal) +
+    EXPECT_NE(logText.find("velmtool: " + platform::TerminationRequestName(signal) +
                            " came while the drive was being "
                            "written: the update ran to its end first\n"),
               std::string::npos)
@@ -209,7 +199,7 @@ TEST_P(UnattendedUpdateInterruption, ReportIsWrittenWholeAndTheStatusIsTheUpdate
 INSTANTIATE_TEST_SUITE_P(Signals, UnattendedUpdateInterruption,
                          testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return SignalName(info.param).substr(3);
+                             return platform::TerminationRequestName(info.param).substr(3);
                          });
 
 // The terminal view's reader has gone before the program starts (a pipe into a program that
