@@ -6,6 +6,11 @@
 
 #include "app/command_line.h"
 
-// Runs request to its end: the JSON report or a summary on standard output, human text and
-// progress on standard error. Returns the exit status (app/exit_status.h).
+// Runs request to its end: with --json the report on standard output; human text, the summary
+// and progress on standard error. Returns the exit status (app/exit_status.h).
 int RunSubcommand(const CommandRequest& request);
+
+// Ends a command line that does not run: the help or version on standard output, a refusal's line
+// on standard error and, when --json and a subcommand were read before the refused argument, a
+// report of status 2 on standard output. Returns the exit status.
+int EndCommandLine(const CommandLineAnswer& answer);

@@ -30,6 +30,7 @@ bool FirmwareFile::Open(const std::string& path) {
     m_headerBytes = 0;
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_openError = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -23,6 +23,9 @@ class FirmwareFile {
     // than the header reads as zero bytes past its end. False when it cannot be opened. A file
     // already open is closed first.
     bool Open(const std::string& path);
+    // The system's error code of the last Open that failed (platform::GetLastError's); 0 after
+    // one that succeeded, or one refused before the system was asked.
+    std::uint32_t OpenError() const { return m_openError; }
     // Closes the file; nothing when none is open.
     void Close();
     bool IsOpen() const { return m_hFile != nullptr; }
@@ -47,4 +50,5 @@ class FirmwareFile {
     platform::HANDLE m_hFile = nullptr;
     FirmwareHeader m_header{};
     std::size_t m_headerBytes = 0;
+    std::uint32_t m_openError = 0;
 };

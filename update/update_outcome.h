@@ -3,6 +3,7 @@
 // read by the command line for its report and exit status, never by the dialog.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class UpdateResult {
@@ -47,7 +48,9 @@ struct UpdateOutcome {
     std::string fileVersion;     // the file's header version; the label's when no header was read
     std::string kernelPath;      // the kernel file to be written first; empty when none
     std::string edition;         // the drive's edition (vendor name); empty until its block is read
-    int pieces = 0;              // pieces an update writes (or would write)
-    std::size_t logMark = 0;     // bytes of log text the run had reported when the outcome was
-                                 // decided: what follows is the report of the decision
+    std::string unopenedFile;    // the firmware file whose open stopped the run; empty: none did
+    std::uint32_t fileSystemError = 0;  // the system's error code of that open; 0: none known
+    int pieces = 0;                     // pieces an update writes (or would write)
+    std::size_t logMark = 0;  // bytes of log text the run had reported when the outcome was
+                              // decided: what follows is the report of the decision
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,11 @@ using updatetest::Versioned;
 
 struct Expected {
     int status;
-    std::string result;  // the run's result word; empty: no report (refused before it runs)
+    std::string result;  // the run's result word; empty: no report (refused before --json is read)
     std::string reason;
     json systemError = nullptr;  // the first drive's system_error; every drive's when null
+    std::string message = {};    // a part of the run's message, FOLDER standing for the run's
+                                 // folder; empty: any
 };
 
 // A drive's profile in a scenario: this text stands for no drive, null ({}) for a drive of the
@@ -109,13 +112,29 @@ const std::vector<SubcommandCase> kCases = {
      kNoDrive,
      {{"", Normal()}},
      {4, "refused", "edition"}},
-    {"CheckNoFirmwareFile", {"check"}, {}, kNoDrive, {}, {4, "refused", "file-missing"}},
+    {"CheckNoFirmwareFile",
+     {"check"},
+     {},
+     kNoDrive,
+     {},
+     {4, "refused", "file-missing", nullptr, "no firmware file Q47??1*.* in FOLDER"}},
+    {"CheckNoFirmwareFileInJapanese",
+     {"check"},
+     {},
+     kNoDrive,
+     {},
+     {4, "refused", "file-missing", nullptr, "FOLDERにファームウェアファイルQ47??1*.*がありません"},
+     {{"LANG", "ja_JP.UTF-8"}}},
     {"CheckKernelFileMissing",
      {"check"},
      kUlmorAt128,
      kNoDrive,
      {{"", Normal("ULMOR   ")}},
-     {4, "refused", "file-missing"}},
+     {4,
+      "refused",
+      "file-missing",
+      {{"code", ENOENT}, {"text", "No such file or directory"}},
+      "cannot open the firmware file Q47AB0CD.130 in FOLDER: No such file or directory"}},
     {"CheckShortFile",
      {"check"},
      {},
@@ -133,7 +152,11 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {},
-     {4, "refused", "file-unreadable"},
+     {4,
+      "refused",
+      "file-unreadable",
+      {{"code", EISDIR}, {"text", "Is a directory"}},
+      "cannot open the firmware file Q47AB1CD.130 in FOLDER: Is a directory"},
      {},
      1,
      "Q47AB1CD.130"},
@@ -142,7 +165,11 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {4, "refused", "file-missing"}},
+     {4,
+      "refused",
+      "file-missing",
+      {{"code", ENOENT}, {"text", "No such file or directory"}},
+      "cannot open the firmware file Q47AB1CD.140 in FOLDER: No such file or directory"}},
     {"CheckReadinessError",
      {"check"},
      {{"faults", Faults({Fault("test_unit_ready", {{"skip", 1}, {"fail", "04/4c/00"}})})}},
@@ -197,7 +224,13 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {5, "no-drive", "open-failed"}},
+     {5, "no-drive", "open-failed", nullptr, "--drive 'G': drive G: is not a supported drive"}},
+    {"CheckDriveBySystemNameOfNoDrive",
+     {"check", "--drive", "\\\\.\\Q:"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {5, "no-drive", "open-failed", nullptr, "--drive '\\\\.\\Q:': drive Q: is not"}},
     {"CheckDriveBySystemName",
      {"check", "--drive", "\\\\.\\E:"},
      {},
@@ -215,15 +248,13 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {2, "refused", "usage"},
-     {},
-     0},
+     {5, "no-drive", "open-failed", nullptr, "--drive '/dev/no-such-drive': no such device"}},
     {"CheckDriveOfNoForm",
      {"check", "--drive", "drive-e"},
      {},
      kNoDrive,
      {{"", Normal()}},
-     {2, "refused", "usage"},
+     {2, "usage", "usage"},
      {},
      0},
 
@@ -311,7 +342,7 @@ const std::vector<SubcommandCase> kCases = {
      {},
      {},
      {{"", Normal()}},
-     {2, "refused", "usage"},
+     {2, "usage", "usage"},
      {},
      0},
     {"UpdateNamedDriveOfTwo",
@@ -391,9 +422,58 @@ const std::vector<SubcommandCase> kCases = {
      LOCK_EX},
     {"ListTwoDrivesOneBusy", {"list"}, {}, {}, {}, {0, "listed", "none"}, {}, 2, "", LOCK_EX},
 
-    // Arguments refused before anything runs: no report.
-    {"UpdateWithoutYes", {"update"}, {}, kNoDrive, {{"", Normal()}}, {2, "", ""}, {}, 0},
-    {"OptionOfAnotherSubcommand", {"list", "--yes"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    // Arguments refused before anything runs (--json comes last unless a row gives it): a report
+    // once --json has been read, none before.
+    {"UpdateWithoutYes",
+     {"update"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "update rewrites the drive's firmware only when told --yes"},
+     {},
+     0},
+    {"OptionOfAnotherSubcommand",
+     {"list", "--yes"},
+     {},
+     kNoDrive,
+     {},
+     {2, "usage", "usage", nullptr, "--yes is not an option of this subcommand"},
+     {},
+     0},
+    {"DriveGivenTwice",
+     {"update", "--yes", "--json", "--drive", "E", "--drive", "F"},
+     {},
+     {},
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--drive is given twice"},
+     {},
+     0},
+    {"FileGivenTwiceOnceAbbreviated",
+     {"check", "--json", "--file", "FOLDER/Q47AB1CD.130", "--fi", "FOLDER/Q47AB1CD.140"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--file is given twice"},
+     {},
+     0},
+    {"JsonGivenTwice",
+     {"check", "--json"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--json is given twice"},
+     {},
+     0},
+    {"UnknownOptionAfterJson",
+     {"check", "--json", "--force"},
+     {},
+     kNoDrive,
+     {},
+     {2, "usage", "usage", nullptr, "unknown argument '--force'"},
+     {},
+     0},
+    {"UnknownOptionBeforeJson", {"check", "--force"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    // --json is taken as --drive's value, and so never read as an option.
     {"DriveWithoutValue", {"check", "--drive"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
     {"UnknownSubcommand", {"flash"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
 };
@@ -412,8 +492,9 @@ bool IsWriteBuffer(const json& event) {
 
 class Subcommands : public testing::Test {
   protected:
-    // Runs one scenario; returns its report (null when none was written).
-    json Run(const SubcommandCase& row) {
+    // Runs one scenario, with --json last unless withJson is false; returns its report (null when
+    // none was written) with FOLDER in place of the run's folder in its messages and paths.
+    json Run(const SubcommandCase& row, bool withJson = true) {
         TempFolder folder("subcommand");
         int held = -1;
         const fs::path path = fs::canonical(folder.Path());
@@ -445,7 +526,9 @@ class Subcommands : public testing::Test {
         for (const std::string& argument : row.arguments) {
             options.arguments.push_back(Substituted(argument, path));
         }
-        options.arguments.push_back("--json");
+        if (withJson) {
+            options.arguments.push_back("--json");
+        }
         options.environment = row.environment;
         options.environment.emplace_back("VELM_TRACE", (path / "trace.jsonl").string());
         const ProgramRun run = RunProgram(options);
@@ -463,11 +546,16 @@ class Subcommands : public testing::Test {
                 EXPECT_FALSE(IsWriteBuffer(event)) << event.dump();
             }
         }
-        if (row.expected.result.empty()) {
+        if (row.expected.result.empty() || !withJson) {
             EXPECT_EQ(run.standardOutput, "");
             return nullptr;
         }
-        const json report = json::parse(run.standardOutput, nullptr, false);
+        std::string text = run.standardOutput;
+        for (std::size_t at = text.find(path.string()); at != std::string::npos;
+             at = text.find(path.string(), at)) {
+            text.replace(at, path.string().size(), "FOLDER");
+        }
+        const json report = json::parse(text, nullptr, false);
         EXPECT_FALSE(report.is_discarded()) << run.standardOutput;
         return report;
     }
@@ -488,9 +576,16 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
         EXPECT_EQ(report.value("status", -1), row.expected.status);
         EXPECT_EQ(report.value("result", ""), row.expected.result);
         EXPECT_EQ(report.value("reason", ""), row.expected.reason);
+        EXPECT_NE(report.value("message", "").find(row.expected.message), std::string::npos)
+            << report.dump();
         EXPECT_FALSE(report.value("message", "").empty()) << report.dump();
         EXPECT_EQ(report["drives"].size(), static_cast<std::size_t>(row.drives)) << report.dump();
         for (const json& drive : report["drives"]) {
+            // A file the run names is a file of the run's folder, never a placeholder.
+            if (!drive["file"].is_null()) {
+                EXPECT_TRUE(drive["file"]["path"].get<std::string>().starts_with("FOLDER"))
+                    << drive.dump();
+            }
             EXPECT_EQ(drive.value("system_error", json("missing")),
                       &drive == &report["drives"][0] ? row.expected.systemError : json(nullptr))
                 << drive.dump();
@@ -524,6 +619,26 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
     EXPECT_EQ(checked.exitStatus, 0)
         << checked.Ending() << " (python3-jsonschema: scripts/install-deps installs it)";
     EXPECT_EQ(checked.standardOutput, "");
+}
+
+// Without --json standard output stays empty whatever the run comes to: the summary a person
+// reads goes to standard error.
+TEST_F(Subcommands, WithoutJsonNothingReachesStandardOutput) {
+    const std::map<std::string, std::string> toldOnStandardError = {
+        {"ListTwoDrives", "E: HALVERN"},
+        {"CheckDiscLoaded", "E: HALVERN"},
+        {"UpdateUpdated", ": updated"},
+        {"UpdateWithoutYes", "only when told --yes"},
+    };
+    for (const SubcommandCase& row : kCases) {
+        const auto told = toldOnStandardError.find(row.name);
+        if (told == toldOnStandardError.end()) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        Run(row, false);
+        EXPECT_NE(m_standardError.find(told->second), std::string::npos) << m_standardError;
+    }
 }
 
 }  // namespace
