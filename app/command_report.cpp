@@ -113,13 +113,15 @@ std::string ReportJson(const RunReport& run) {
 std::string ReportText(const RunReport& run) {
     std::string text;
     for (const DriveReport& drive : run.drives) {
-        text += DriveName(drive);
+        const std::string name = DriveName(drive);
+        text += name;
         // A listed drive's message is its name again.
         if (drive.result == "listed") {
             text += "\n";
             continue;
         }
-        text += ": " + drive.result;
+        // A drive known by its letter alone ("Q:") already ends in the colon.
+        text += (name.ends_with(':') ? " " : ": ") + drive.result;
         if (drive.reason != "none") {
             text += " (" + drive.reason + ")";
         }

@@ -1,7 +1,7 @@
 #pragma once
-// Runs a subcommand: list reads the drives as the dialog's discovery does; check and update run
-// the dialog itself without a person (the headless toolkit and a built-in sequence of actions),
-// so the engine, its texts, order of commands, waits and refusals are the dialog's own. The
+// Runs a subcommand: list reads the drives as the dialog's discovery does; check and update call
+// the dialog's own update engine (update/update_engine.h) on this thread, with no dialog and no
+// window thread, so its texts, order of commands, waits and refusals are the dialog's. The
 // outcome of each drive is the engine's (update/update_outcome.h).
 
 #include "app/command_line.h"
