@@ -28,14 +28,15 @@ constexpr const char* kHelpStart =
     "), pick the drive and the file, and\n"
     "press Start; without a display the dialog is drawn in the terminal.\n"
     "\n"
-    "Subcommands (no dialog, no question; human text on standard error):\n"
+    "Subcommands (no dialog, no question; text for a person, the summary included,\n"
+    "on standard error; standard output holds --json's report and nothing else):\n"
     "  list         the supported drives: letter, device, vendor, product, edition,\n"
     "               revision; nothing is written\n"
     "  check        every step of an update up to, never including, the first\n"
     "               command that changes the drive; says what an update would do\n"
     "  update       updates one drive unattended; progress on standard error\n"
     "\n"
-    "Options:\n"
+    "Options (each at most once):\n"
     "  --drive D    the drive: a letter (E), a device (/dev/sr0, \\\\.\\E:),\n"
     "               sim:PROFILE.json or replay:FILE (a recording's drive; FILE#E\n"
     "               picks drive E of several); a device, profile or recording is\n"
@@ -51,8 +52,10 @@ constexpr const char* kHelpStart =
     "               update on battery power too (refused otherwise, status 4,\n"
     "               battery; check warns)\n"
     "  --json       one JSON object on standard output at the end (its schema:\n"
-    "               velmtool-report.schema.json); a drive the system refused\n"
-    "               carries the system's error code and text (system_error)\n"
+    "               velmtool-report.schema.json); a drive or firmware file the\n"
+    "               system refused carries the system's error code and text\n"
+    "               (system_error); an argument refused after --json and the\n"
+    "               subcommand were read gets one too (result usage)\n"
     "  --yes        update without asking (update refuses to run without it)\n"
     "  --log FILE   keep the log's text in FILE\n"
     "  --quiet      no progress on standard error\n"
@@ -96,12 +99,13 @@ constexpr const char* kHelpEnd =
     "     check: an update would go ahead; list: a supported drive was listed;\n"
     "     the dialog: always, when it is closed\n"
     "  1  failed after the writing began: the drive needs attention\n"
-    "  2  bad argument or setting, or update without --yes\n"
+    "  2  bad argument or setting, an option given twice, or update without --yes\n"
     "  3  nothing to do: the drive already holds the file's version\n"
     "  4  refused before anything was written (disc, downgrade, hardware, edition,\n"
     "     firmware file missing, short, of the wrong kind or unreadable, a SHA-256\n"
     "     other than --sha256's, battery power without --allow-battery)\n"
-    "  5  no supported drive, or the named drive cannot be opened\n"
+    "  5  no supported drive, or the drive --drive names is not there or cannot be\n"
+    "     opened\n"
     "  6  updated, but the drive reports a revision other than the file's and other\n"
     "     than its old one\n"
     "  7  the drive is being updated by another program\n";
@@ -112,6 +116,9 @@ constexpr const char* kHelpRestartStatus =
 constexpr const char* kHelpStatusesEnd =
     "A check of several drives exits with the most severe of their statuses, in the\n"
     "order 2, 5, 7, 4, 0, 3.\n"
+    "A stop signal (Ctrl-C, SIGTERM, SIGHUP) during an update's write waits for its\n"
+    "end; the log and report are written, naming it (stop_request), and the status\n"
+    "is the update's own. Before the write, it ends velmtool as the signal would.\n"
     "The drive's messages are explained in README.TXT; see also velmtool(1).\n";
 
 // A long option: its name, whether it takes a value, the subcommands that take it.
@@ -176,12 +183,13 @@ std::optional<Subcommand> SubcommandNamed(std::string_view word) {
     return std::nullopt;
 }
 
-CommandLineAnswer Refusal(const std::string& line) {
+CommandLineAnswer Refusal(const std::string& line, const CommandRequest& request) {
     return {.run = false,
             .exitStatus = EXIT_USAGE,
             .output = "",
             .error = "velmtool: " + line + " (try --help)\n",
-            .request = {}};
+            .refusal = line,
+            .request = request};
 }
 
 // A SHA-256 as 64 lower-case hex digits, or none when text is not one.
@@ -229,6 +237,8 @@ void SetOption(CommandRequest& request, std::string_view name, const std::string
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
                                     const WindowToolkit& window, bool restartStatus) {
     CommandRequest request;
+    // The last of two values would win unseen: an update of the wrong drive or file.
+    std::array<bool, kOptions.size()> given{};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view text = arguments[i] != nullptr ? arguments[i] : "";
         const std::size_t equals = text.find('=');
@@ -240,13 +250,13 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
         if (option == nullptr) {
             const std::optional<Subcommand> command = SubcommandNamed(text);
             if (!command || request.command != Subcommand::None) {
-                return Refusal("unknown argument " + Quoted(text));
+                return Refusal("unknown argument " + Quoted(text), request);
             }
             request.command = *command;
             continue;
         }
         if (equals != std::string_view::npos && !option->takesValue) {
-            return Refusal("unknown argument " + Quoted(text));
+            return Refusal("unknown argument " + Quoted(text), request);
         }
         if (option->name == "--help") {
             const std::string help = std::string(kUsage) + protocol::NORMAL_FILE_PATTERN +
@@ -254,13 +264,19 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
                                      kHelpOptionsEnd + "  VELM_UI          " + window.name +
                                      kHelpEnd + (restartStatus ? kHelpRestartStatus : "") +
                                      kHelpStatusesEnd;
-            return {.run = false, .exitStatus = 0, .output = help, .error = "", .request = {}};
+            return {.run = false,
+                    .exitStatus = 0,
+                    .output = help,
+                    .error = "",
+                    .refusal = "",
+                    .request = {}};
         }
         if (option->name == "--version") {
             return {.run = false,
                     .exitStatus = 0,
                     .output = "velmtool " + VersionText() + "\n",
                     .error = "",
+                    .refusal = "",
                     .request = {}};
         }
         std::string value;
@@ -270,17 +286,23 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
             } else if (i + 1 < arguments.size() && arguments[i + 1] != nullptr) {
                 value = arguments[++i];
             } else {
-                return Refusal(std::string(option->name) + " needs a value");
+                return Refusal(std::string(option->name) + " needs a value", request);
             }
             if (value.empty()) {
-                return Refusal(std::string(option->name) + " needs a value");
+                return Refusal(std::string(option->name) + " needs a value", request);
             }
         }
+        bool& seen = given[static_cast<std::size_t>(option - kOptions.data())];
+        if (seen) {
+            return Refusal(std::string(option->name) + " is given twice", request);
+        }
+        seen = true;
         if (option->name.ends_with("sha256")) {
             const std::optional<std::string> digits = Sha256Digits(value);
             if (!digits) {
                 return Refusal(std::string(option->name) + " " + Quoted(value) +
-                               ": a SHA-256 is 64 hexadecimal digits");
+                                   ": a SHA-256 is 64 hexadecimal digits",
+                               request);
             }
             value = *digits;
         }
@@ -296,15 +318,16 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
         if (!option->takenBy[static_cast<std::size_t>(request.command)]) {
             return Refusal(request.command == Subcommand::None
                                ? std::string(option->name) + " needs a subcommand"
-                               : std::string(option->name) +
-                                     " is not an option of this subcommand");
+                               : std::string(option->name) + " is not an option of this subcommand",
+                           request);
         }
         if (option->takesValue && text.find('=') == std::string_view::npos) {
             ++i;
         }
     }
     if (request.command == Subcommand::Update && !request.yes) {
-        return Refusal("update rewrites the drive's firmware only when told --yes");
+        return Refusal("update rewrites the drive's firmware only when told --yes", request);
     }
-    return {.run = true, .exitStatus = 0, .output = "", .error = "", .request = request};
+    return {
+        .run = true, .exitStatus = 0, .output = "", .error = "", .refusal = "", .request = request};
 }

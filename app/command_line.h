@@ -27,18 +27,21 @@ struct CommandRequest {
 };
 
 struct CommandLineAnswer {
-    bool run = true;     // the dialog or the subcommand runs
-    int exitStatus = 0;  // the program's status when it does not run
-    std::string output;  // for standard output
-    std::string error;   // one line for standard error
+    bool run = true;      // the dialog or the subcommand runs
+    int exitStatus = 0;   // the program's status when it does not run
+    std::string output;   // for standard output
+    std::string error;    // one line for standard error
+    std::string refusal;  // a refusal's reason, without the program's name: the report's message
+    // What was read: the whole request when it runs; for a refusal, up to the argument refused
+    // (its json and command say whether a report is owed).
     CommandRequest request;
 };
 
 // Answers the arguments after the program's name. The first --help or --version (or an
 // unambiguous abbreviation of any long option, as GNU programs take them) is answered; a bad
-// argument before it, an option the subcommand does not take, a missing value or an update
-// without --yes is refused with status 2. The help names the platform's window as VELM_UI calls
-// it. --restart-status is an option, and in the help, only where restartStatus says the platform
-// offers it (Windows).
+// argument before it, an option given twice, an option the subcommand does not take, a missing
+// value or an update without --yes is refused with status 2. The help names the platform's window
+// as VELM_UI calls it. --restart-status is an option, and in the help, only where restartStatus
+// says the platform offers it (Windows).
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments,
                                     const WindowToolkit& window, bool restartStatus = false);

@@ -105,6 +105,7 @@ std::string ReportJson(const RunReport& run) {
         {"duration_ms", run.durationMs},
         {"trace", run.trace ? Json(*run.trace) : Json(nullptr)},
         {"warnings", run.warnings},
+        {"stop_request", run.stopRequest ? Json(*run.stopRequest) : Json(nullptr)},
         {"drives", drives},
     };
     // Texts from a drive or a file may hold bytes that are not UTF-8: they are replaced, never
@@ -115,13 +116,15 @@ std::string ReportJson(const RunReport& run) {
 std::string ReportText(const RunReport& run) {
     std::string text;
     for (const DriveReport& drive : run.drives) {
-        text += DriveName(drive);
+        const std::string name = DriveName(drive);
+        text += name;
         // A listed drive's message is its name again.
         if (drive.result == "listed") {
             text += "\n";
             continue;
         }
-        text += ": " + drive.result;
+        // A drive known by its letter alone ("Q:") already ends in the colon.
+        text += (name.ends_with(':') ? " " : ": ") + drive.result;
         if (drive.reason != "none") {
             text += " (" + drive.reason + ")";
         }
@@ -136,6 +139,9 @@ std::string ReportText(const RunReport& run) {
     }
     if (run.drives.empty() && !run.message.empty()) {
         text += "velmtool: " + run.message + "\n";
+    }
+    if (!run.stopNotice.empty()) {
+        text += "velmtool: " + run.stopNotice + "\n";
     }
     return text;
 }

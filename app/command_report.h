@@ -44,6 +44,10 @@ struct RunReport {
     std::string reason;
     std::string message;
     std::uint64_t durationMs = 0;
+    // A request to end the program (a signal, or a console event on Windows) that came while the
+    // drive was being written: its name, and a line saying that the update ran to its end first.
+    std::optional<std::string> stopRequest;
+    std::string stopNotice;
     std::optional<std::string> trace;
     std::vector<std::string> warnings;  // what did not stop the run but should be known: battery
     std::vector<DriveReport> drives;

@@ -14,16 +14,20 @@
 #include "app/command_progress.h"
 #include "app/command_report.h"
 #include "app/exit_status.h"
+#include "app/file_messages.h"
 #include "firmware/compatibility_checks.h"
 #include "firmware/firmware_file_selection.h"
 #include "firmware/firmware_naming.h"
 #include "platform/console.h"
 #include "platform/device.h"
+#include "platform/devices/device_targets.h"
 #include "platform/devices/drive_map.h"
 #include "platform/devices/drive_use.h"
+#include "platform/devices/system_drives.h"
 #include "platform/locale.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
+#include "platform/termination.h"
 #include "resources/resource_table.h"
 #include "transport/drive_discovery.h"
 #include "transport/scsi_drive.h"
@@ -103,13 +107,15 @@ std::string AccessHint(bool japanese) {
                  "and the sg module, or root; on Windows an administrator)";
 }
 
-std::string NoDriveMessage(bool japanese, char letter) {
+// named: what --drive said; the drive it names is on letter.
+std::string NoDriveMessage(bool japanese, char letter, const std::string& named) {
     if (letter == 0) {
         return (japanese ? "対応するドライブが見つかりません" : "no supported drive found") +
                AccessHint(japanese);
     }
     const std::string name = std::string(1, letter) + ":";
-    return (japanese ? "ドライブ" + name + "は対応するドライブではないか，開けません"
+    return "--drive '" + named + "': " +
+           (japanese ? "ドライブ" + name + "は対応するドライブではないか，開けません"
                      : "drive " + name + " is not a supported drive or cannot be opened") +
            AccessHint(japanese);
 }
@@ -180,15 +186,46 @@ std::vector<char> BusyLetters(char only) {
     return letters;
 }
 
-DriveReport NoDriveReport(bool japanese, char letter) {
+DriveReport NoDriveReport(bool japanese, char letter, const std::string& named) {
     DriveReport drive;
     drive.letter = letter;
     drive.path = letter != 0 ? platform::devices::MappedSource(letter) : std::string();
     drive.status = EXIT_NO_DRIVE;
     drive.result = "no-drive";
     drive.reason = letter != 0 ? "open-failed" : "not-found";
-    drive.message = NoDriveMessage(japanese, letter);
+    drive.message = NoDriveMessage(japanese, letter, named);
     return drive;
+}
+
+// A device named by --drive that the system cannot set up (none at that path, or not a drive):
+// a drive that cannot be opened, not a bad argument.
+DriveReport MissingDeviceReport(const std::string& path, const std::string& fault) {
+    DriveReport drive;
+    drive.path = path;
+    drive.status = EXIT_NO_DRIVE;
+    drive.result = "no-drive";
+    drive.reason = "open-failed";
+    drive.message = "--drive '" + path + "': " + fault;
+    return drive;
+}
+
+// A drive with no firmware file to check or update it with: nothing was asked of it.
+DriveReport NoFileReport(DriveReport drive, bool japanese) {
+    const ResultWords words = WordsFor(UpdateResult::Refused);
+    drive.status = words.status;
+    drive.result = words.result;
+    drive.reason = ReasonWord(UpdateReason::FileMissing);
+    drive.message = NoFirmwareFileMessage(japanese, FirmwareFolder());
+    return drive;
+}
+
+// A run refused before any drive: status, words and the line that says why.
+void RefuseRun(RunReport& run, int status, const std::string& line, const char* reason) {
+    run.status = status;
+    // A usage error has words of its own: a program tells it from a refusal of the drive.
+    run.result = status == EXIT_USAGE ? "usage" : "refused";
+    run.reason = reason;
+    run.message = line;
 }
 
 // "HALVERN DVD-RW  MRX-270 1.20, edition ULMOR": what list found.
@@ -204,6 +241,7 @@ std::string ListedMessage(const DriveReport& drive) {
 struct DriveChoice {
     char letter = 0;       // 0: every drive
     std::string driveMap;  // VELM_DRIVES's text for the run; empty: the usual map
+    bool device = false;   // a system device path, which may name nothing
 };
 
 bool ChooseDrive(const std::string& text, DriveChoice& choice, std::string& error) {
@@ -227,6 +265,7 @@ bool ChooseDrive(const std::string& text, DriveChoice& choice, std::string& erro
     if (text.starts_with("sim:") || text.starts_with("replay:") || text.starts_with("/")) {
         choice.letter = kNamedDriveLetter;
         choice.driveMap = std::string(1, kNamedDriveLetter) + "=" + text;
+        choice.device = platform::devices::IsSystemDrivePath(text);
         return true;
     }
     error = "--drive '" + text +
@@ -271,6 +310,10 @@ class SubcommandRun {
         if (!ChooseDrive(m_request.drive, choice, error)) {
             return Stop(EXIT_USAGE, error);
         }
+        if (choice.device && !platform::devices::MakeSystemDriveTarget(m_request.drive, error)) {
+            m_run.drives.push_back(MissingDeviceReport(m_request.drive, error));
+            return SummarizeRun(m_run);
+        }
         platform::StartSettings settings;
         if (!choice.driveMap.empty()) {
             settings.drives = choice.driveMap;
@@ -305,10 +348,14 @@ class SubcommandRun {
         m_buffers.FreeTransferBuffers();
         platform::StopPlatform();
         if (m_run.drives.empty() && m_run.reason.empty()) {
-            m_run.drives.push_back(NoDriveReport(Japanese(), m_letter));
+            m_run.drives.push_back(NoDriveReport(Japanese(), m_letter, m_request.drive));
         }
         for (DriveReport& drive : m_run.drives) {
-            drive.systemError = drive.letter != 0 ? platform::DriveSystemError(drive.letter) : 0;
+            // A file's open that failed has told its error already; the drive opened then.
+            if (drive.systemError != 0 || drive.letter == 0) {
+                continue;
+            }
+            drive.systemError = platform::DriveSystemError(drive.letter);
             if (drive.systemError != 0) {
                 drive.systemErrorText = platform::SystemErrorText(drive.systemError);
             }
@@ -318,10 +365,7 @@ class SubcommandRun {
 
     // A run that stops before any drive: status, a reason word and one line on standard error.
     void Stop(int status, const std::string& line, const char* reason = "usage") {
-        m_run.status = status;
-        m_run.result = "refused";
-        m_run.reason = reason;
-        m_run.message = line;
+        RefuseRun(m_run, status, line, reason);
         std::fprintf(stderr, "velmtool: %s\n", line.c_str());
     }
 
@@ -364,6 +408,10 @@ class SubcommandRun {
         CommandFace face(progress);
         const FirmwareChoice file = ChooseFile();
         for (const DriveListEntry& entry : Plan(listed)) {
+            if (file.path.empty()) {
+                m_run.drives.push_back(NoFileReport(ListedDriveReport(entry), Japanese()));
+                continue;
+            }
             UpdateRequest request;
             request.driveVersion = ShownRevision(entry);
             request.fileVersion = file.version;
@@ -380,6 +428,7 @@ class SubcommandRun {
             if (engine.OnStart(request)) {
                 engine.UpdateThreadProc({entry, file.path});
             }
+            NoteStopRequest();
             Collect(entry, file.path, engine.Outcome(), face);
         }
         progress.Finish();
@@ -414,7 +463,7 @@ class SubcommandRun {
             }
             if (plan.empty()) {
                 m_run.drives.push_back(BusyLetters(m_letter).empty()
-                                           ? NoDriveReport(Japanese(), m_letter)
+                                           ? NoDriveReport(Japanese(), m_letter, m_request.drive)
                                            : BusyReport(Japanese(), m_letter));
             }
             return plan;
@@ -458,12 +507,22 @@ class SubcommandRun {
         drive.result = words.result;
         drive.reason = ReasonWord(outcome.reason);
         drive.message = OutcomeMessage(Japanese(), outcome, face);
+        // The log keeps the dialog's words; the message names the folder and the system's reason.
+        if (!outcome.unopenedFile.empty() && outcome.fileSystemError != 0) {
+            drive.systemError = outcome.fileSystemError;
+            drive.systemErrorText = platform::SystemErrorText(drive.systemError);
+            drive.message =
+                UnopenedFileMessage(Japanese(), outcome.unopenedFile, drive.systemErrorText);
+        }
         drive.pieces = outcome.pieces;
         drive.kernelUpdate = !outcome.kernelPath.empty();
         drive.log = LogLines(face.Log());
         if (m_log.is_open()) {
             for (const std::string& line : drive.log) {
                 m_log << line << '\n';
+            }
+            if (!m_run.stopNotice.empty()) {
+                m_log << "velmtool: " << m_run.stopNotice << '\n';
             }
             m_log.flush();
         }
@@ -480,6 +539,22 @@ class SubcommandRun {
         std::fprintf(stderr, "velmtool: warning: %s\n", BatteryWarning(Japanese()).c_str());
     }
 
+    // A request to end the program that came while the drive was being written waited for the
+    // update's end; it stays held until the report is out, so the report tells of it whole.
+    void NoteStopRequest() {
+        const std::optional<int> request = platform::HeldTerminationRequest();
+        if (!request) {
+            return;
+        }
+        const std::string name = platform::TerminationRequestName(*request);
+        m_run.stopRequest = name;
+        m_run.stopNotice =
+            Japanese() ? "書き換え中に " + name + " を受けました．書き換えを終えてから終了します"
+                       : name +
+                             " came while the drive was being written: the update ran to its "
+                             "end first";
+    }
+
     bool Japanese() const { return UseJapaneseLiterals(m_nOemCodePage); }
 
     int Report() {
@@ -488,14 +563,17 @@ class SubcommandRun {
             m_run.status = EXIT_DONE_RESTART;
         }
         // A run stopped for its arguments or settings has said why on standard error already.
-        const std::string text = m_run.reason == "usage" ? std::string() : ReportText(m_run);
+        // Standard output is for programs: the report, or nothing.
+        if (m_run.status != EXIT_USAGE) {
+            std::fputs(ReportText(m_run).c_str(), stderr);
+        }
         if (m_request.json) {
-            std::fputs(text.c_str(), stderr);
             std::fputs((ReportJson(m_run) + "\n").c_str(), stdout);
-        } else {
-            std::fputs(text.c_str(), stdout);
         }
         std::fflush(stdout);
+        // Told: the hold ends. The status stays the update's own, so that whoever sent the request
+        // can tell a drive rewritten to its end from one the request kept untouched.
+        platform::EndTerminationHold();
         return m_run.status;
     }
 
@@ -511,4 +589,18 @@ class SubcommandRun {
 
 int RunSubcommand(const CommandRequest& request) {
     return SubcommandRun(request).Run();
+}
+
+int EndCommandLine(const CommandLineAnswer& answer) {
+    std::fputs(answer.output.c_str(), stdout);
+    std::fputs(answer.error.c_str(), stderr);
+    if (!answer.refusal.empty() && answer.request.json &&
+        answer.request.command != Subcommand::None) {
+        RunReport run;
+        run.command = CommandName(answer.request.command);
+        RefuseRun(run, answer.exitStatus, answer.refusal, "usage");
+        std::fputs((ReportJson(run) + "\n").c_str(), stdout);
+    }
+    std::fflush(stdout);
+    return answer.exitStatus;
 }

@@ -33,9 +33,7 @@ int main(int argc, char* argv[]) {
                           toolkits.window, toolkits.restartStatus);
     if (!answer.run) {
         platform::ConnectStandardStreams();
-        std::fputs(answer.output.c_str(), stdout);
-        std::fputs(answer.error.c_str(), stderr);
-        return answer.exitStatus;
+        return EndCommandLine(answer);
     }
     if (answer.request.command != Subcommand::None) {
         platform::ConnectStandardStreams();

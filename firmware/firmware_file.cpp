@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/sha256.h"
@@ -33,9 +34,10 @@ bool FirmwareFile::Open(const std::string& path) {
     m_header = FirmwareHeader{};
     m_headerBytes = 0;
     m_sha256.clear();
-    m_kept.clear();
+    m_keptBytes = 0;
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_openError = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -48,7 +50,7 @@ bool FirmwareFile::Open(const std::string& path) {
 
 ImageFault FirmwareFile::JudgeImage(unsigned char kind) {
     if (IsKept()) {
-        return Judge(m_kept.data(), m_kept.size(), kind);
+        return Judge(m_kept.get(), m_keptBytes, kind);
     }
     return Judge(m_header.bytes, m_headerBytes, kind);
 }
@@ -56,8 +58,8 @@ ImageFault FirmwareFile::JudgeImage(unsigned char kind) {
 ImageFault FirmwareFile::JudgeImageAgain(unsigned char kind, unsigned char* buffer,
                                          std::size_t size) {
     if (IsKept()) {
-        const std::size_t head = std::min(size, m_kept.size());
-        std::memcpy(buffer, m_kept.data(), head);
+        const std::size_t head = std::min(size, m_keptBytes);
+        std::memcpy(buffer, m_kept.get(), head);
         m_nextPiece = 0;
         return Judge(buffer, head, kind);
     }
@@ -71,10 +73,10 @@ ImageFault FirmwareFile::JudgeImageAgain(unsigned char kind, unsigned char* buff
 
 bool FirmwareFile::ReadNextPiece(unsigned char* buffer, std::size_t size) {
     if (IsKept()) {
-        if (m_kept.size() - m_nextPiece < size) {
+        if (m_keptBytes - m_nextPiece < size) {
             return false;
         }
-        std::memcpy(buffer, m_kept.data() + m_nextPiece, size);
+        std::memcpy(buffer, m_kept.get() + m_nextPiece, size);
         m_nextPiece += size;
         return true;
     }
@@ -85,20 +87,25 @@ bool FirmwareFile::ReadNextPiece(unsigned char* buffer, std::size_t size) {
 
 bool FirmwareFile::ReadWhole(unsigned char kind) {
     m_sha256.clear();
-    m_kept.assign(ImageSize(kind), 0);
+    m_keptBytes = 0;
+    const std::size_t image = ImageSize(kind);
+    // Every byte is read before it is used, so the storage is not cleared first; one piece past
+    // the image takes what lies beyond it, which is only digested: a file of any size costs the
+    // image and one piece of memory.
+    if (m_keptImage != image) {
+        m_kept = std::make_unique_for_overwrite<unsigned char[]>(image + IMAGE_PIECE_SIZE);
+        m_keptImage = image;
+    }
     SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN);
     platform::Sha256Hash hash;
     std::size_t kept = 0;
-    // What lies past the image is only digested: a file of any size costs one piece of memory.
-    std::vector<unsigned char> beyond(IMAGE_PIECE_SIZE);
     for (;;) {
-        const bool inImage = kept < m_kept.size();
-        unsigned char* into = inImage ? m_kept.data() + kept : beyond.data();
+        const bool inImage = kept < image;
+        unsigned char* into = m_kept.get() + (inImage ? kept : image);
         const std::size_t room =
-            inImage ? std::min(m_kept.size() - kept, IMAGE_PIECE_SIZE) : beyond.size();
+            inImage ? std::min(image - kept, IMAGE_PIECE_SIZE) : IMAGE_PIECE_SIZE;
         DWORD bytesRead = 0;
         if (!ReadFile(m_hFile, into, static_cast<DWORD>(room), &bytesRead, nullptr)) {
-            m_kept.clear();
             return false;
         }
         if (bytesRead == 0) {
@@ -107,7 +114,7 @@ bool FirmwareFile::ReadWhole(unsigned char kind) {
         hash.Add(into, bytesRead);
         kept += inImage ? bytesRead : 0;
     }
-    m_kept.resize(kept);
+    m_keptBytes = kept;
     m_nextPiece = 0;
     m_sha256 = hash.Hex();
     return true;
@@ -128,7 +135,7 @@ ImageFault FirmwareFile::Judge(const unsigned char* head, std::size_t headBytes,
     if (holdsKind && head[HEADER_IMAGE_KIND_OFFSET] != kind) {
         return ImageFault::WrongKind;
     }
-    const std::uint64_t size = IsKept() ? m_kept.size() : FileSize();
+    const std::uint64_t size = IsKept() ? m_keptBytes : FileSize();
     if (!holdsKind || size < ImageSize(kind)) {
         return ImageFault::TooShort;
     }

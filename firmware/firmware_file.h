@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "firmware/firmware_layout.h"
 #include "platform/types.h"
@@ -24,6 +24,9 @@ class FirmwareFile {
     // than the header reads as zero bytes past its end. False when it cannot be opened. A file
     // already open is closed first.
     bool Open(const std::string& path);
+    // The system's error code of the last Open that failed (platform::GetLastError's); 0 after
+    // one that succeeded, or one refused before the system was asked.
+    std::uint32_t OpenError() const { return m_openError; }
     // Closes the file; nothing when none is open.
     void Close();
     bool IsOpen() const { return m_hFile != nullptr; }
@@ -56,7 +59,12 @@ class FirmwareFile {
     platform::HANDLE m_hFile = nullptr;
     FirmwareHeader m_header{};
     std::size_t m_headerBytes = 0;
+    std::uint32_t m_openError = 0;
     std::string m_sha256;
-    std::vector<unsigned char> m_kept;  // the image's bytes, once ReadWhole has read them
-    std::size_t m_nextPiece = 0;        // where in m_kept the next piece starts
+    // The image's bytes once ReadWhole has read them (m_keptBytes of them), in storage sized for
+    // an image of m_keptImage bytes and one piece more, kept from one file to the next.
+    std::unique_ptr<unsigned char[]> m_kept;
+    std::size_t m_keptImage = 0;
+    std::size_t m_keptBytes = 0;
+    std::size_t m_nextPiece = 0;  // where in m_kept the next piece starts
 };

@@ -7,23 +7,6 @@
 
 namespace {
 
-// The whole current directory, however long it is.
-std::optional<std::string> CurrentDirectory() {
-    std::string directory(platform::MAX_PATH, '\0');
-    for (;;) {
-        const platform::DWORD length =
-            platform::GetCurrentDirectoryA(platform::DWORD(directory.size()), directory.data());
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < directory.size()) {
-            directory.resize(length);
-            return directory;
-        }
-        directory.resize(length);  // too small: length is the size needed, NUL included
-    }
-}
-
 // A name in directory; a root ("E:\", "/") already ends in the separator.
 std::string InDirectory(const std::string& directory, const std::string& name) {
     return directory.ends_with(platform::PATH_SEPARATOR)
@@ -34,7 +17,7 @@ std::string InDirectory(const std::string& directory, const std::string& name) {
 }  // namespace
 
 std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
-    const std::optional<std::string> directory = CurrentDirectory();
+    const std::optional<std::string> directory = FirmwareFolder();
     if (!directory) {
         return std::nullopt;
     }
@@ -58,4 +41,20 @@ std::optional<FirmwareFileChoice> FindNewestFirmwareFile() {
     platform::FindClose(search);
 
     return FirmwareFileChoice{InDirectory(*directory, bestName), VersionFromFoundName(bestName)};
+}
+
+std::optional<std::string> FirmwareFolder() {
+    std::string directory(platform::MAX_PATH, '\0');
+    for (;;) {
+        const platform::DWORD length =
+            platform::GetCurrentDirectoryA(platform::DWORD(directory.size()), directory.data());
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < directory.size()) {
+            directory.resize(length);
+            return directory;
+        }
+        directory.resize(length);  // too small: length is the size needed, NUL included
+    }
 }

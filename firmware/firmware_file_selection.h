@@ -14,3 +14,6 @@ struct FirmwareFileChoice {
 // Every matching name counts, however many there are. None when nothing matches or the current
 // directory or its search cannot be read.
 std::optional<FirmwareFileChoice> FindNewestFirmwareFile();
+
+// The folder that search looks in: the whole current directory; none when it cannot be read.
+std::optional<std::string> FirmwareFolder();

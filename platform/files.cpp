@@ -3,11 +3,14 @@
 #include "platform/devices/device_control.h"
 #include "platform/handle_table.h"
 #include "platform/native/readable_file.h"
+#include "platform/native/system_error.h"
 
 namespace platform {
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*,
                    DWORD dwCreationDisposition, DWORD, HANDLE) {
+    // A refusal of the layer's own has no system reason: GetLastError reads 0 after it.
+    native::SetSystemError(0);
     if (lpFileName == nullptr || lpFileName[0] == '\0' || dwCreationDisposition != OPEN_EXISTING) {
         return INVALID_HANDLE_VALUE;
     }
@@ -59,6 +62,10 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
         return INVALID_SET_FILE_POINTER;
     }
     return file->Seek(lDistanceToMove, lpDistanceToMoveHigh, dwMoveMethod);
+}
+
+DWORD GetLastError() {
+    return native::LastSystemError();
 }
 
 // A search is closed by FindClose only, as on the original platform.

@@ -40,15 +40,16 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 // Directory search. The pattern's last component matches names as the original platform does:
 // letters without regard to case, '?' one character, '*' any run, a trailing ".*" also matching
 // a name with no dot. On Windows the system's own search matches and orders the names; elsewhere
-// they come in the order of their upper-cased bytes. Matching directories are returned like files. FindFirstFileA returns INVALID_HANDLE_VALUE when nothing matches or
-// the directory cannot be read.
+// they come in the order of their upper-cased bytes. Matching directories are returned like files.
+// FindFirstFileA returns INVALID_HANDLE_VALUE when nothing matches or the directory cannot be read.
 HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
 // Opens an existing file for reading (any other access or disposition fails), or a drive when the
 // path has the form "\\.\X:". A directory cannot be opened. Returns INVALID_HANDLE_VALUE on
-// failure.
+// failure, and GetLastError then tells why for a file (a directory reads as EISDIR on Linux,
+// ERROR_DIRECTORY_NOT_SUPPORTED on Windows).
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    void* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -59,6 +60,10 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
 // Moves the file position; returns the new low 32 bits or INVALID_SET_FILE_POINTER.
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
                      DWORD dwMoveMethod);
+
+// The system's error code of the calling thread's last call that failed (errno on Linux,
+// GetLastError's on Windows); read it before any other call.
+DWORD GetLastError();
 
 // Closes a file, a drive or a thread handle. Fails on an unknown or already closed handle.
 BOOL CloseHandle(HANDLE hObject);

@@ -12,7 +12,7 @@ namespace {
 
 std::mutex g_mutex;
 bool g_held = false;
-int g_heldRequest = 0;  // the first request of this hold; 0 when none came
+std::optional<int> g_heldRequest;  // the first request of this hold
 std::string g_notice;
 std::function<void(const std::string&)> g_noticeObserver;
 std::vector<void (*)()> g_cleanups;
@@ -35,7 +35,7 @@ void OnRequest(int request) {
         lock.unlock();
         EndProgram(request);
     }
-    if (g_heldRequest != 0) {
+    if (g_heldRequest) {
         return;
     }
     g_heldRequest = request;
@@ -63,15 +63,24 @@ void HoldTermination(const std::string& notice) {
 }
 
 void ReleaseTermination() {
-    int request = 0;
-    {
-        std::lock_guard lock(g_mutex);
-        g_held = false;
-        request = std::exchange(g_heldRequest, 0);
+    if (const std::optional<int> request = EndTerminationHold()) {
+        EndProgram(*request);
     }
-    if (request != 0) {
-        EndProgram(request);
-    }
+}
+
+std::optional<int> HeldTerminationRequest() {
+    std::lock_guard lock(g_mutex);
+    return g_heldRequest;
+}
+
+std::optional<int> EndTerminationHold() {
+    std::lock_guard lock(g_mutex);
+    g_held = false;
+    return std::exchange(g_heldRequest, std::nullopt);
+}
+
+std::string TerminationRequestName(int request) {
+    return native::TerminationRequestName(request);
 }
 
 bool TerminationIsHeld() {

@@ -5,6 +5,7 @@
 // waits for the hold's end. The system holds requests while a drive is being rewritten.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,17 @@ void HoldTermination(const std::string& notice);
 
 // Ends the hold. When a request came meanwhile, the program ends now and this does not return.
 void ReleaseTermination();
+
+// The first request that came during the hold under way, if any; the hold goes on. Any thread.
+std::optional<int> HeldTerminationRequest();
+
+// Ends the hold and returns the request that came during it, if any, without acting on it: for a
+// caller that tells what happened first and then ends as it sees fit. Any thread.
+std::optional<int> EndTerminationHold();
+
+// The request as people know it: "SIGTERM", "SIGINT", "SIGHUP"; "Ctrl-C", "Ctrl-Break", ... on
+// Windows.
+std::string TerminationRequestName(int request);
 
 // Whether requests are held now. Any thread.
 bool TerminationIsHeld();

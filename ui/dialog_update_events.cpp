@@ -1,5 +1,6 @@
 // The dialog's face of the update engine: each event becomes the window operation the person sees.
 
+#include "platform/termination.h"
 #include "ui/updater_dlg.h"
 
 using namespace platform;
@@ -42,4 +43,7 @@ void CUpdaterDlg::DriveIdentified(const std::string& identity, const std::string
 
 void CUpdaterDlg::UpdateEnded() {
     EnableControlSet(TRUE);
+    // The person has seen the end of the update: a request to end the program that came while it
+    // ran ends it now.
+    platform::ReleaseTermination();
 }

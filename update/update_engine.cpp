@@ -44,14 +44,7 @@ bool FileIsMissing(const std::string& path) {
     return false;
 }
 
-UpdateReason FileOpenReason(const std::string& path) {
-    return FileIsMissing(path) ? UpdateReason::FileMissing : UpdateReason::FileUnreadable;
-}
-
-UpdateReason MisfitReason(int result, const std::string& path) {
-    if (result == CHECK_RESULT_OPEN_FAILED) {
-        return FileOpenReason(path);
-    }
+UpdateReason MisfitReason(int result) {
     return result == CHECK_RESULT_HARDWARE_MISMATCH ? UpdateReason::Hardware
                                                     : UpdateReason::Edition;
 }
@@ -79,6 +72,14 @@ void UpdateEngine::DecideOutcome(UpdateResult result, UpdateReason reason) {
     m_UpdateOutcome.result = result;
     m_UpdateOutcome.reason = reason;
     m_UpdateOutcome.logMark = m_reporter->LogLength();
+}
+
+// The face's report may name the file and the system's reason; the events say what they always
+// said.
+void UpdateEngine::DecideUnopenedFile(const FirmwareFile& file, const std::string& path) {
+    DecideStop(FileIsMissing(path) ? UpdateReason::FileMissing : UpdateReason::FileUnreadable);
+    m_UpdateOutcome.unopenedFile = path;
+    m_UpdateOutcome.fileSystemError = file.OpenError();
 }
 
 bool UpdateEngine::OnStart(const UpdateRequest& request) {
@@ -122,10 +123,10 @@ void UpdateEngine::EndUpdate() {
     m_mediaChangeLock.RestoreMediaChangeNotify();
     m_normalFile.Close();
     m_kernelFile.Close();
-    m_events.UpdateEnded();
     EndShutdownBlock();
-    // The update is over: a request to end the program that came while it ran ends it now.
-    ReleaseTermination();
+    // A request to end the program that came while the drive was written is still held: the face
+    // ends the hold once it has told what it must.
+    m_events.UpdateEnded();
     // Last: once it is down the face may close and take the engine with it.
     m_bUpdating = 0;
 }
@@ -158,7 +159,7 @@ bool UpdateEngine::DriveIsEmpty() {
 // Opens the normal file, once for the whole update, and reads its header.
 bool UpdateEngine::ReadNormalHeader() {
     if (!m_normalFile.Open(m_target.filePath)) {
-        DecideStop(FileOpenReason(m_target.filePath));
+        DecideUnopenedFile(m_normalFile, m_target.filePath);
         m_reporter->ReportFileOpenFailure(m_target.filePath);
         return false;
     }
@@ -213,11 +214,14 @@ void UpdateEngine::NoteEdition() {
 bool UpdateEngine::FileFitsDrive(FirmwareFile& file, const std::string& path) {
     for (auto check : {CheckHardwareVersion, CheckPrimaryVendor, CheckSecondaryVendor}) {
         const int result = check(m_drive, m_pTransferBuf, file, path);
-        if (result != CHECK_RESULT_OPEN_FAILED) {
-            NoteEdition();
+        if (result == CHECK_RESULT_OPEN_FAILED) {
+            DecideUnopenedFile(file, path);
+            m_reporter->ReportImproperFirmware(result, path);
+            return false;
         }
+        NoteEdition();
         if (result != CHECK_RESULT_FITS) {
-            DecideStop(MisfitReason(result, path));
+            DecideStop(MisfitReason(result));
             m_reporter->ReportImproperFirmware(result, path);
             return false;
         }

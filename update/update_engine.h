@@ -73,6 +73,7 @@ class UpdateEngine {
   private:
     void DecideStop(UpdateReason reason);
     void DecideOutcome(UpdateResult result, UpdateReason reason);
+    void DecideUnopenedFile(const FirmwareFile& file, const std::string& path);
     void EndWithoutDrive();
     void EndUpdate();
 

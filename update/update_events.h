@@ -25,6 +25,8 @@ class UpdateEvents {
     // The drive told its identity after the update: INQUIRY bytes 8..35 (vendor, product and
     // revision) and the revision alone, as texts.
     virtual void DriveIdentified(const std::string& identity, const std::string& revision) = 0;
-    // The run is over: the drive is closed and its media-change notification is on again.
+    // The run is over: the drive is closed and its media-change notification is on again. A
+    // request to end the program that came while the drive was being written is still held
+    // (platform/termination.h): the face ends the hold once it has told what it must.
     virtual void UpdateEnded() = 0;
 };

@@ -3,6 +3,7 @@
 // read by the command line for its report and exit status, never by the dialog.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class UpdateResult {
@@ -52,7 +53,9 @@ struct UpdateOutcome {
     std::string fileSha256;      // the normal file's SHA-256 (hex); empty until it is read whole
     std::string kernelSha256;    // the kernel file's likewise
     bool onBattery = false;      // the power source was asked and said battery
-    int pieces = 0;              // pieces an update writes (or would write)
-    std::size_t logMark = 0;     // bytes of log text the run had reported when the outcome was
-                                 // decided: what follows is the report of the decision
+    std::string unopenedFile;    // the firmware file whose open stopped the run; empty: none did
+    std::uint32_t fileSystemError = 0;  // the system's error code of that open; 0: none known
+    int pieces = 0;                     // pieces an update writes (or would write)
+    std::size_t logMark = 0;  // bytes of log text the run had reported when the outcome was
+                              // decided: what follows is the report of the decision
 };

@@ -80,7 +80,10 @@ std::shared_ptr<native::ReadableFile> native::OpenReadableFile(const char* path)
     int flags = -1;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         (flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        // The open itself succeeded: the reason is the kind of file, told as the system would.
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     return std::make_shared<PosixFile>(fd);

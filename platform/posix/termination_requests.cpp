@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 namespace platform::native {
@@ -32,6 +33,19 @@ void ListenForTerminationRequests(void (*onRequest)(int request)) {
             }
         }
     }).detach();
+}
+
+std::string TerminationRequestName(int request) {
+    switch (request) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(request);
+    }
 }
 
 void EndByTerminationRequest(int request) {

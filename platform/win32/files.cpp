@@ -41,6 +41,9 @@ class Win32File : public native::ReadableFile {
     ::HANDLE file_;
 };
 
+// ERROR_DIRECTORY_NOT_SUPPORTED, which not every SDK names.
+constexpr ::DWORD kDirectoryNotSupported = 336;
+
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -71,20 +74,27 @@ bool NamesDevice(std::string_view path) {
 // file meanwhile but not write it: a file still being written does not open, and an open one is
 // not changed between two pieces sent to a drive.
 std::shared_ptr<native::ReadableFile> native::OpenReadableFile(const char* path) {
-    if (NamesDevice(path)) {
-        return nullptr;
-    }
     const std::optional<std::wstring> wide = win32::WideFromUtf8(path);
-    if (!wide) {
+    if (NamesDevice(path) || !wide) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     ::HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        // The system refuses a directory as access denied, which would send the user after
+        // permissions.
+        const ::DWORD error = ::GetLastError();
+        const ::DWORD attributes = ::GetFileAttributesW(wide->c_str());
+        const bool directory = error == ERROR_ACCESS_DENIED &&
+                               attributes != INVALID_FILE_ATTRIBUTES &&
+                               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        ::SetLastError(directory ? kDirectoryNotSupported : error);
         return nullptr;
     }
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return std::make_shared<Win32File>(file);

@@ -1,6 +1,7 @@
 #include "platform/native/termination_requests.h"
 
 #include <atomic>
+#include <string>
 
 #include "platform/win32/console_events.h"
 #include "platform/win32/session_end_window.h"
@@ -35,6 +36,23 @@ void ListenForTerminationRequests(void (*onRequest)(int request)) {
     g_onRequest.store(onRequest);
     win32::RegisterConsoleEventHandler();
     win32::StartSessionEndWindow();
+}
+
+std::string TerminationRequestName(int request) {
+    switch (static_cast<DWORD>(request)) {
+        case CTRL_C_EVENT:
+            return "Ctrl-C";
+        case CTRL_BREAK_EVENT:
+            return "Ctrl-Break";
+        case CTRL_CLOSE_EVENT:
+            return "console closed";
+        case CTRL_LOGOFF_EVENT:
+            return "logoff";
+        case CTRL_SHUTDOWN_EVENT:
+            return "shutdown";
+        default:
+            return "console event " + std::to_string(request);
+    }
 }
 
 void EndByTerminationRequest(int) {

@@ -135,7 +135,7 @@ TEST(CommandLine, RestartStatusIsAnUpdateOptionOnWindowsOnly) {
         EXPECT_EQ(answer.run, row.error.empty());
         EXPECT_EQ(answer.exitStatus, row.exitStatus);
         EXPECT_EQ(answer.error, row.error);
-        EXPECT_EQ(answer.request.restartStatus, row.error.empty());
+        EXPECT_EQ(answer.request.restartStatus, row.onWindows);
     }
     const std::string onWindows =
         AnswerCommandLine(std::vector<const char*>{"--help"}, win32, true).output;
@@ -143,6 +143,59 @@ TEST(CommandLine, RestartStatusIsAnUpdateOptionOnWindowsOnly) {
     EXPECT_NE(onWindows.find("  --restart-status\n"), std::string::npos) << onWindows;
     EXPECT_NE(onWindows.find("  3010  update --restart-status"), std::string::npos) << onWindows;
     EXPECT_EQ(onLinux.find("restart-status"), std::string::npos) << onLinux;
+}
+
+// The last of two values would otherwise win unseen: the wrong drive or file rewritten.
+TEST(CommandLine, EachOptionIsTakenOnce) {
+    const std::vector<std::vector<const char*>> givenTwice = {
+        {"--drive", "E", "--drive", "F"},
+        {"--drive", "E", "--dr", "F"},
+        {"--file", "a", "--file=b"},
+        {"--log", "a", "--log", "b"},
+        {"--record", "a", "--record", "b"},
+        {"--json", "--json"},
+        {"--quiet", "--qu"},
+        {"--yes", "--yes"},
+    };
+    for (const std::vector<const char*>& options : givenTwice) {
+        std::vector<const char*> arguments = {"update"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        if (std::string(options[0]) != "--yes") {
+            arguments.push_back("--yes");
+        }
+        SCOPED_TRACE(options[0]);
+        const CommandLineAnswer answer = Answer(arguments);
+        EXPECT_FALSE(answer.run);
+        EXPECT_EQ(answer.exitStatus, 2);
+        EXPECT_EQ(answer.error,
+                  "velmtool: " + std::string(options[0]) + " is given twice (try --help)\n");
+    }
+}
+
+// A refusal keeps what was read before it: a report is owed once --json and a subcommand were.
+TEST(CommandLine, ARefusalTellsWhetherJsonWasRead) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        bool json;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"--json before", {"check", "--json", "--force"}, true, "unknown argument '--force'"},
+        {"--json after", {"check", "--force", "--json"}, false, "unknown argument '--force'"},
+        {"refused once the line is read",
+         {"update", "--json"},
+         true,
+         "update rewrites the drive's firmware only when told --yes"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CommandLineAnswer answer = Answer(row.arguments);
+        EXPECT_FALSE(answer.run);
+        EXPECT_EQ(answer.request.json, row.json);
+        EXPECT_NE(answer.request.command, Subcommand::None);
+        EXPECT_EQ(answer.refusal, row.refusal);
+    }
 }
 
 TEST(CommandLine, HelpFitsATerminalOfEightyColumns) {

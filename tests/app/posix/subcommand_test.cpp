@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,11 @@ using updatetest::Versioned;
 
 struct Expected {
     int status;
-    std::string result;  // the run's result word; empty: no report (refused before it runs)
+    std::string result;  // the run's result word; empty: no report (refused before --json is read)
     std::string reason;
     json systemError = nullptr;  // the first drive's system_error; every drive's when null
+    std::string message = {};    // a part of the run's message, FOLDER standing for the run's
+                                 // folder; empty: any
 };
 
 // A drive's profile in a scenario: this text stands for no drive, null ({}) for a drive of the
@@ -121,13 +124,29 @@ const std::vector<SubcommandCase> kCases = {
      kNoDrive,
      {{"", Normal()}},
      {4, "refused", "edition"}},
-    {"CheckNoFirmwareFile", {"check"}, {}, kNoDrive, {}, {4, "refused", "file-missing"}},
+    {"CheckNoFirmwareFile",
+     {"check"},
+     {},
+     kNoDrive,
+     {},
+     {4, "refused", "file-missing", nullptr, "no firmware file Q47??1*.* in FOLDER"}},
+    {"CheckNoFirmwareFileInJapanese",
+     {"check"},
+     {},
+     kNoDrive,
+     {},
+     {4, "refused", "file-missing", nullptr, "FOLDERにファームウェアファイルQ47??1*.*がありません"},
+     {{"LANG", "ja_JP.UTF-8"}}},
     {"CheckKernelFileMissing",
      {"check"},
      kUlmorAt128,
      kNoDrive,
      {{"", Normal("ULMOR   ")}},
-     {4, "refused", "file-missing"}},
+     {4,
+      "refused",
+      "file-missing",
+      {{"code", ENOENT}, {"text", "No such file or directory"}},
+      "cannot open the firmware file Q47AB0CD.130 in FOLDER: No such file or directory"}},
     {"CheckShortFile",
      {"check"},
      {},
@@ -145,7 +164,11 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {},
-     {4, "refused", "file-unreadable"},
+     {4,
+      "refused",
+      "file-unreadable",
+      {{"code", EISDIR}, {"text", "Is a directory"}},
+      "cannot open the firmware file Q47AB1CD.130 in FOLDER: Is a directory"},
      {},
      1,
      "Q47AB1CD.130"},
@@ -154,7 +177,11 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {4, "refused", "file-missing"}},
+     {4,
+      "refused",
+      "file-missing",
+      {{"code", ENOENT}, {"text", "No such file or directory"}},
+      "cannot open the firmware file Q47AB1CD.140 in FOLDER: No such file or directory"}},
     {"CheckReadinessError",
      {"check"},
      {{"faults", Faults({Fault("test_unit_ready", {{"skip", 1}, {"fail", "04/4c/00"}})})}},
@@ -209,7 +236,13 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {5, "no-drive", "open-failed"}},
+     {5, "no-drive", "open-failed", nullptr, "--drive 'G': drive G: is not a supported drive"}},
+    {"CheckDriveBySystemNameOfNoDrive",
+     {"check", "--drive", "\\\\.\\Q:"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {5, "no-drive", "open-failed", nullptr, "--drive '\\\\.\\Q:': drive Q: is not"}},
     {"CheckDriveBySystemName",
      {"check", "--drive", "\\\\.\\E:"},
      {},
@@ -227,15 +260,13 @@ const std::vector<SubcommandCase> kCases = {
      {},
      kNoDrive,
      {{"", Normal()}},
-     {2, "refused", "usage"},
-     {},
-     0},
+     {5, "no-drive", "open-failed", nullptr, "--drive '/dev/no-such-drive': no such device"}},
     {"CheckDriveOfNoForm",
      {"check", "--drive", "drive-e"},
      {},
      kNoDrive,
      {{"", Normal()}},
-     {2, "refused", "usage"},
+     {2, "usage", "usage"},
      {},
      0},
 
@@ -323,7 +354,7 @@ const std::vector<SubcommandCase> kCases = {
      {},
      {},
      {{"", Normal()}},
-     {2, "refused", "usage"},
+     {2, "usage", "usage"},
      {},
      0},
     {"UpdateNamedDriveOfTwo",
@@ -390,77 +421,67 @@ const std::vector<SubcommandCase> kCases = {
      kNoDrive,
      {{"", Normal()}},
      {0, "would-update", "none"}},
-    {"Sha256OfNoForm", {"check", "--sha256", "abc"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
-    {"Sha256NotHex",
-     {"update", "--yes", "--sha256", std::string(63, '0') + "g"},
+    {"Sha256OfNoForm",
+     {"check", "--json", "--sha256", "abc"},
      {},
      kNoDrive,
      {},
-     {2, "", ""},
+     {2, "usage", "usage", nullptr, "--sha256 'abc': a SHA-256 is 64 hexadecimal digits"},
+     {},
+     0},
+    {"KernelSha256NotHex",
+     {"update", "--yes", "--json", "--kernel-sha256", std::string(63, '0') + "g"},
+     {},
+     kNoDrive,
+     {},
+     {2, "usage", "usage", nullptr, "--kernel-sha256 '000"},
+     {},
+     0},
+    {"Sha256GivenTwice",
+     {"check", "--json", "--sha256", DigestOf("Q47AB1CD.130"), "--sha256", kOtherDigest},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--sha256 is given twice"},
      {},
      0},
 
     // Battery power: an update refuses it before the first command that changes the drive.
-    {"UpdateOnBattery",
-     {"update", "--yes"},
-     {},
-     kNoDrive,
-     {{"", Normal()}},
-     {4, "refused", "battery"},
-     {},
-     1,
-     "",
-     0,
-     true},
-    {"UpdateOnBatteryAllowed",
-     {"update", "--yes", "--allow-battery"},
-     {},
-     kNoDrive,
-     {{"", Normal()}},
-     {0, "updated", "none"},
-     {},
-     1,
-     "",
-     0,
-     true,
-     {"battery"}},
-    {"CheckOnBatteryWarns",
-     {"check"},
-     {},
-     kNoDrive,
-     {{"", Normal()}},
-     {0, "would-update", "none"},
-     {},
-     1,
-     "",
-     0,
-     true,
-     {"battery"}},
+    {.name = "UpdateOnBattery",
+     .arguments = {"update", "--yes"},
+     .expected = {4, "refused", "battery"},
+     .onBattery = true},
+    {.name = "UpdateOnBatteryAllowed",
+     .arguments = {"update", "--yes", "--allow-battery"},
+     .expected = {0, "updated", "none"},
+     .onBattery = true,
+     .warnings = {"battery"}},
+    {.name = "CheckOnBatteryWarns",
+     .arguments = {"check"},
+     .expected = {0, "would-update", "none"},
+     .onBattery = true,
+     .warnings = {"battery"}},
     // Refused before the power source is asked: nothing to warn of.
-    {"CheckOnBatteryWithADisc",
-     {"check"},
-     {{"disc", "loaded"}},
+    {.name = "CheckOnBatteryWithADisc",
+     .arguments = {"check"},
+     .driveE = {{"disc", "loaded"}},
+     .expected = {4, "refused", "disc"},
+     .onBattery = true},
+    {.name = "CheckTwoDrivesOnBatteryWarnOnce",
+     .arguments = {"check"},
+     .driveF = nullptr,
+     .expected = {0, "would-update", "none"},
+     .drives = 2,
+     .onBattery = true,
+     .warnings = {"battery"}},
+    {"AllowBatteryIsUpdates",
+     {"check", "--allow-battery"},
+     {},
      kNoDrive,
-     {{"", Normal()}},
-     {4, "refused", "disc"},
      {},
-     1,
-     "",
-     0,
-     true},
-    {"CheckTwoDrivesOnBatteryWarnOnce",
-     {"check"},
+     {2, "usage", "usage", nullptr, "--allow-battery is not an option of this subcommand"},
      {},
-     {},
-     {{"", Normal()}},
-     {0, "would-update", "none"},
-     {},
-     2,
-     "",
-     0,
-     true,
-     {"battery"}},
-    {"AllowBatteryIsUpdates", {"check", "--allow-battery"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+     0},
 
     // list: discovery and the read of each drive's information block.
     {"ListTwoDrives",
@@ -526,9 +547,58 @@ const std::vector<SubcommandCase> kCases = {
      LOCK_EX},
     {"ListTwoDrivesOneBusy", {"list"}, {}, {}, {}, {0, "listed", "none"}, {}, 2, "", LOCK_EX},
 
-    // Arguments refused before anything runs: no report.
-    {"UpdateWithoutYes", {"update"}, {}, kNoDrive, {{"", Normal()}}, {2, "", ""}, {}, 0},
-    {"OptionOfAnotherSubcommand", {"list", "--yes"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    // Arguments refused before anything runs (--json comes last unless a row gives it): a report
+    // once --json has been read, none before.
+    {"UpdateWithoutYes",
+     {"update"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "update rewrites the drive's firmware only when told --yes"},
+     {},
+     0},
+    {"OptionOfAnotherSubcommand",
+     {"list", "--yes"},
+     {},
+     kNoDrive,
+     {},
+     {2, "usage", "usage", nullptr, "--yes is not an option of this subcommand"},
+     {},
+     0},
+    {"DriveGivenTwice",
+     {"update", "--yes", "--json", "--drive", "E", "--drive", "F"},
+     {},
+     {},
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--drive is given twice"},
+     {},
+     0},
+    {"FileGivenTwiceOnceAbbreviated",
+     {"check", "--json", "--file", "FOLDER/Q47AB1CD.130", "--fi", "FOLDER/Q47AB1CD.140"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--file is given twice"},
+     {},
+     0},
+    {"JsonGivenTwice",
+     {"check", "--json"},
+     {},
+     kNoDrive,
+     {{"", Normal()}},
+     {2, "usage", "usage", nullptr, "--json is given twice"},
+     {},
+     0},
+    {"UnknownOptionAfterJson",
+     {"check", "--json", "--force"},
+     {},
+     kNoDrive,
+     {},
+     {2, "usage", "usage", nullptr, "unknown argument '--force'"},
+     {},
+     0},
+    {"UnknownOptionBeforeJson", {"check", "--force"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
+    // --json is taken as --drive's value, and so never read as an option.
     {"DriveWithoutValue", {"check", "--drive"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
     {"UnknownSubcommand", {"flash"}, {}, kNoDrive, {}, {2, "", ""}, {}, 0},
 };
@@ -581,20 +651,23 @@ void ExpectFileDigests(const json& report, const fs::path& folder) {
             EXPECT_TRUE(file["sha256"].is_string()) << drive.dump();
         }
         if (file["sha256"].is_string()) {
-            EXPECT_EQ(file["sha256"], FileDigest(folder / file["path"].get<std::string>()));
+            EXPECT_EQ(file["sha256"],
+                      FileDigest(folder / Substituted(file["path"].get<std::string>(), folder)));
         }
         if (drive.value("kernel_update", false) && result != "refused") {
             ASSERT_TRUE(file["kernel_sha256"].is_string()) << drive.dump();
-            EXPECT_EQ(file["kernel_sha256"],
-                      FileDigest(folder / file["kernel_file"].get<std::string>()));
+            EXPECT_EQ(
+                file["kernel_sha256"],
+                FileDigest(folder / Substituted(file["kernel_file"].get<std::string>(), folder)));
         }
     }
 }
 
 class Subcommands : public testing::Test {
   protected:
-    // Runs one scenario; returns its report (null when none was written).
-    json Run(const SubcommandCase& row) {
+    // Runs one scenario, with --json last unless withJson is false; returns its report (null when
+    // none was written) with FOLDER in place of the run's folder in its messages and paths.
+    json Run(const SubcommandCase& row, bool withJson = true) {
         TempFolder folder("subcommand");
         int held = -1;
         const fs::path path = fs::canonical(folder.Path());
@@ -626,7 +699,9 @@ class Subcommands : public testing::Test {
         for (const std::string& argument : row.arguments) {
             options.arguments.push_back(Substituted(argument, path));
         }
-        options.arguments.push_back("--json");
+        if (withJson) {
+            options.arguments.push_back("--json");
+        }
         EXPECT_TRUE(testsupport::PrivateSystemBus::SetBoolean(
             "org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.UPower",
             "OnBattery", row.onBattery));
@@ -647,11 +722,16 @@ class Subcommands : public testing::Test {
                 EXPECT_FALSE(IsWriteBuffer(event)) << event.dump();
             }
         }
-        if (row.expected.result.empty()) {
+        if (row.expected.result.empty() || !withJson) {
             EXPECT_EQ(run.standardOutput, "");
             return nullptr;
         }
-        const json report = json::parse(run.standardOutput, nullptr, false);
+        std::string text = run.standardOutput;
+        for (std::size_t at = text.find(path.string()); at != std::string::npos;
+             at = text.find(path.string(), at)) {
+            text.replace(at, path.string().size(), "FOLDER");
+        }
+        const json report = json::parse(text, nullptr, false);
         EXPECT_FALSE(report.is_discarded()) << run.standardOutput;
         if (!report.is_discarded()) {
             ExpectFileDigests(report, path);
@@ -684,6 +764,8 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
         EXPECT_EQ(report.value("status", -1), row.expected.status);
         EXPECT_EQ(report.value("result", ""), row.expected.result);
         EXPECT_EQ(report.value("reason", ""), row.expected.reason);
+        EXPECT_NE(report.value("message", "").find(row.expected.message), std::string::npos)
+            << report.dump();
         EXPECT_FALSE(report.value("message", "").empty()) << report.dump();
         EXPECT_EQ(report["drives"].size(), static_cast<std::size_t>(row.drives)) << report.dump();
         EXPECT_EQ(report["warnings"], row.warnings);
@@ -702,6 +784,11 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
                 << message;
         }
         for (const json& drive : report["drives"]) {
+            // A file the run names is a file of the run's folder, never a placeholder.
+            if (!drive["file"].is_null()) {
+                EXPECT_TRUE(drive["file"]["path"].get<std::string>().starts_with("FOLDER"))
+                    << drive.dump();
+            }
             EXPECT_EQ(drive.value("system_error", json("missing")),
                       &drive == &report["drives"][0] ? row.expected.systemError : json(nullptr))
                 << drive.dump();
@@ -735,6 +822,26 @@ TEST_F(Subcommands, EachScenarioEndsWithItsStatusAndWords) {
     EXPECT_EQ(checked.exitStatus, 0)
         << checked.Ending() << " (python3-jsonschema: scripts/install-deps installs it)";
     EXPECT_EQ(checked.standardOutput, "");
+}
+
+// Without --json standard output stays empty whatever the run comes to: the summary a person
+// reads goes to standard error.
+TEST_F(Subcommands, WithoutJsonNothingReachesStandardOutput) {
+    const std::map<std::string, std::string> toldOnStandardError = {
+        {"ListTwoDrives", "E: HALVERN"},
+        {"CheckDiscLoaded", "E: HALVERN"},
+        {"UpdateUpdated", ": updated"},
+        {"UpdateWithoutYes", "only when told --yes"},
+    };
+    for (const SubcommandCase& row : kCases) {
+        const auto told = toldOnStandardError.find(row.name);
+        if (told == toldOnStandardError.end()) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        Run(row, false);
+        EXPECT_NE(m_standardError.find(told->second), std::string::npos) << m_standardError;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/termination.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tools/firmware_generator.h"
@@ -155,6 +156,51 @@ TEST_P(UpdateInterruption, SignalsDuringTheWriteWaitForTheEndOfTheUpdate) {
     EXPECT_EQ(state["normal_image"]["size"], image.size());
     EXPECT_EQ(state["normal_image"]["crc32"], crc);
 }
+
+// A deployment tool's time-out sends its signal while `update --yes` writes the drive: the write
+// is held to its end, then the log file and the JSON report are written whole, naming the signal,
+// and the program ends with the update's own status, so the tool can tell a rewritten drive.
+class UnattendedUpdateInterruption : public testing::TestWithParam<int> {};
+
+TEST_P(UnattendedUpdateInterruption, ReportIsWrittenWholeAndTheStatusIsTheUpdates) {
+    const int signal = GetParam();
+    UpdateFolder update;
+    const fs::path& here = update.here;
+    const fs::path trace = here / "trace.jsonl";
+    const fs::path log = here / "update.log";
+    testsupport::ProgramOptions& options = update.options;
+    options.script.clear();
+    options.arguments = {"update", "--yes", "--json", "--log", log.string()};
+    options.environment = {{"VELM_CLOCK", "real"}, {"VELM_TRACE", trace.string()}};
+    options.whileRunning = [&](int processId) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadWholeFile(trace).find("\"cdb\":\"3b04ff") != std::string::npos;
+        })) << "no mode switch was sent";
+        kill(processId, signal);
+    };
+    const testsupport::ProgramRun run = RunProgram(options);
+
+    EXPECT_EQ(run.endingSignal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.Ending();
+    const nlohmann::json report = nlohmann::json::parse(run.standardOutput, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.standardOutput;
+    EXPECT_EQ(report["result"], "updated");
+    EXPECT_EQ(report["stop_request"], platform::TerminationRequestName(signal));
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_NE(logText.find("New firmware version is"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("velmtool: " + platform::TerminationRequestName(signal) +
+                           " came while the drive was being "
+                           "written: the update ran to its end first\n"),
+              std::string::npos)
+        << logText;
+    EXPECT_EQ(update.State()["revision"], "1.30");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UnattendedUpdateInterruption,
+                         testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return platform::TerminationRequestName(info.param).substr(3);
+                         });
 
 // The terminal view's reader has gone before the program starts (a pipe into a program that
 // ended): every write to standard output fails, and the update still runs to its end.

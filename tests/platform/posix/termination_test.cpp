@@ -89,4 +89,25 @@ TEST_F(Termination, AHoldWithoutRequestsEndsQuietly) {
         ::testing::ExitedWithCode(3), "^on after the hold\n$");
 }
 
+// A caller that must tell what happened first takes the held request instead: the program goes
+// on, and a request that comes after the hold acts at once again.
+TEST_F(Termination, EndingTheHoldHandsTheRequestOverWithoutActingOnIt) {
+    EXPECT_EXIT(
+        {
+            StartTerminationRequests();
+            NoticeSeen notice;
+            HoldTermination("held");
+            ::kill(::getpid(), SIGHUP);
+            notice.Wait();
+            const std::optional<int> seen = HeldTerminationRequest();
+            const std::optional<int> taken = EndTerminationHold();
+            std::fprintf(stderr, "%s %s %s\n", TerminationRequestName(seen.value_or(0)).c_str(),
+                         TerminationRequestName(taken.value_or(0)).c_str(),
+                         EndTerminationHold().has_value() ? "again" : "once");
+            ::kill(::getpid(), SIGTERM);
+            WaitToBeEnded();
+        },
+        ::testing::KilledBySignal(SIGTERM), "^held\nSIGHUP SIGHUP once\n$");
+}
+
 }  // namespace
