@@ -233,7 +233,11 @@ mkdir -p /tmp/check
 evidence="/tmp/check/stderr.txt /tmp/check/report.json $drive/commands.log"
 check "check: an update would go ahead (status 0)" exited_cleanly /tmp/check
 check "check: the report says what an update would do" \
-    has /tmp/check/report.json '"revision_before":"1.20","revision_after":null,"file":{"path":"'"$normal"'","version":"1.30","kernel_file":null},"status":0,"result":"would-update"'
+    has /tmp/check/report.json '"revision_before":"1.20","revision_after":null,"file":{"path":"'"$normal"'","version":"1.30","kernel_file":null,'
+check "check: the report names the file's SHA-256" \
+    has /tmp/check/report.json '"sha256":"'"$(sha256sum "$normal" | cut -d' ' -f1)"'"'
+check "check: the report's result is would-update" \
+    has /tmp/check/report.json '"status":0,"result":"would-update"'
 check "check: no WRITE BUFFER reached the drive" no_write_buffer_reached_drive
 
 # --- A disc in the drive: refused before anything is written ---
