@@ -17,6 +17,7 @@
 #include "app/file_messages.h"
 #include "firmware/compatibility_checks.h"
 #include "firmware/firmware_file_selection.h"
+#include "firmware/firmware_layout.h"
 #include "firmware/firmware_naming.h"
 #include "platform/console.h"
 #include "platform/device.h"
@@ -60,8 +61,7 @@ std::string Trimmed(std::string text) {
 }
 
 std::string EntryField(const unsigned char* entry, std::size_t offset, std::size_t size) {
-    const char* field = reinterpret_cast<const char*>(entry + offset);
-    return Trimmed(std::string(field, strnlen(field, size)));
+    return Trimmed(FieldText(entry, offset, size));
 }
 
 // The drive's identity from its entry in the table discovery filled.

@@ -1,6 +1,5 @@
 #include "firmware/compatibility_checks.h"
 
-#include <cstring>
 #include <optional>
 
 #include "firmware/firmware_layout.h"
@@ -98,7 +97,6 @@ bool ReadDriveEdition(ScsiDrive& drive, unsigned char* transferBuf, std::string&
     if (result != CMD_RESULT_GOOD) {
         return false;
     }
-    const char* field = reinterpret_cast<const char*>(transferBuf + INFO_PRIMARY_VENDOR_OFFSET);
-    edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
+    edition = FieldText(transferBuf, INFO_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
     return true;
 }

@@ -44,5 +44,6 @@ constexpr int VENDOR_INDEX_ULMOR = 3;
 // The index of g_strVendorNames for an edition letter ('G', 'K', 'T', 'U', 'V'); none otherwise.
 std::optional<int> VendorIndexForLetter(unsigned char letter);
 
-// A field of the header as a text: its bytes up to the first NUL, at most size of them.
-std::string HeaderFieldText(const FirmwareHeader& header, std::size_t offset, std::size_t size);
+// A field as a text (of a header, an information block, a drive list entry): its bytes from
+// offset up to the first NUL, at most size of them.
+std::string FieldText(const unsigned char* bytes, std::size_t offset, std::size_t size);

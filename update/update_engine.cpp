@@ -51,7 +51,7 @@ UpdateReason MisfitReason(int result) {
 
 bool IsKernelEdition(const FirmwareHeader& header) {
     const std::string edition =
-        HeaderFieldText(header, HEADER_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
+        FieldText(header.bytes, HEADER_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
     return edition == g_strVendorNames[VENDOR_INDEX_TOLVEX] ||
            edition == g_strVendorNames[VENDOR_INDEX_ULMOR];
 }
@@ -164,7 +164,7 @@ bool UpdateEngine::ReadNormalHeader() {
         return false;
     }
     m_UpdateOutcome.fileVersion =
-        HeaderFieldText(m_normalFile.Header(), HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE);
+        FieldText(m_normalFile.Header().bytes, HEADER_VERSION_OFFSET, HEADER_VERSION_SIZE);
     return true;
 }
 
@@ -204,9 +204,8 @@ bool UpdateEngine::DecideKernelUpdate() {
 // The drive's edition as its information block names it, once a check has read the block.
 void UpdateEngine::NoteEdition() {
     if (m_pTransferBuf != nullptr) {
-        const char* field =
-            reinterpret_cast<const char*>(m_pTransferBuf + INFO_PRIMARY_VENDOR_OFFSET);
-        m_UpdateOutcome.edition.assign(field, strnlen(field, VENDOR_FIELD_SIZE));
+        m_UpdateOutcome.edition =
+            FieldText(m_pTransferBuf, INFO_PRIMARY_VENDOR_OFFSET, VENDOR_FIELD_SIZE);
     }
 }
 
