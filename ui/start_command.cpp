@@ -33,8 +33,7 @@ void CUpdaterDlg::OnStart() {
     const std::string failure =
         japanese ? "スレッドを作成できないため，書き換えを開始できませんでした．"
                  : "The update could not be started: no worker thread could be created.";
-    MessageBox(failure.c_str(), japanese ? "起動エラー" : "Update stopped", MB_OK);
-    AppendLogText("\r\n" + failure);
+    Reporter().ReportText(failure, japanese ? "起動エラー" : "Update stopped");
 }
 
 // The drive and the file are read from the controls by the worker itself: its first window

@@ -80,8 +80,7 @@ int UpdateEngine::DownloadImage(FirmwareFile& file, unsigned char kind, int buff
         }
         // Any other failure leaves a hole in the image: going on would report success over it.
         if (result != CMD_RESULT_GOOD) {
-            DecideStop(UpdateReason::DriveError);
-            m_reporter->ReportSenseError(SenseReportVariant::WriteBuffer, m_drive);
+            StopForDriveError(SenseReportVariant::WriteBuffer);
             return 0;
         }
         // A piece taken in part is a hole too; sending it again would not say what the drive kept.

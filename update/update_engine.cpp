@@ -134,26 +134,25 @@ void UpdateEngine::EndUpdate() {
 // TEST UNIT READY twice; true when the drive is empty and the update may go on.
 bool UpdateEngine::DriveIsEmpty() {
     m_drive.TestUnitReady();
-    if (m_drive.TestUnitReady() == CMD_RESULT_GOOD) {
+    // Ready, or on its way to ready: a disc is in the drive.
+    if (m_drive.TestUnitReady() == CMD_RESULT_GOOD ||
+        m_drive.SenseClass() == SENSE_CLASS_BECOMING_READY) {
         DecideStop(UpdateReason::Disc);
         m_reporter->ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION,
                                   IDS_LOG_DISC_IN_DRIVE);
         return false;
     }
-    switch (m_drive.SenseClass()) {
-        case SENSE_CLASS_NO_MEDIUM:
-        case SENSE_CLASS_INIT_REQUIRED:
-            return true;
-        case SENSE_CLASS_BECOMING_READY:
-            DecideStop(UpdateReason::Disc);
-            m_reporter->ReportMessage(IDS_DISC_IN_DRIVE, IDS_DISC_IN_DRIVE_CAPTION,
-                                      IDS_LOG_DISC_IN_DRIVE);
-            return false;
-        default:
-            DecideStop(UpdateReason::DriveError);
-            m_reporter->ReportSenseError(SenseReportVariant::Readiness, m_drive);
-            return false;
+    if (m_drive.SenseClass() == SENSE_CLASS_NO_MEDIUM ||
+        m_drive.SenseClass() == SENSE_CLASS_INIT_REQUIRED) {
+        return true;
     }
+    StopForDriveError(SenseReportVariant::Readiness);
+    return false;
+}
+
+void UpdateEngine::StopForDriveError(SenseReportVariant variant) {
+    DecideStop(UpdateReason::DriveError);
+    m_reporter->ReportSenseError(variant, m_drive);
 }
 
 // Opens the normal file, once for the whole update, and reads its header.
@@ -194,8 +193,7 @@ bool UpdateEngine::DecideKernelUpdate() {
     if (revision == protocol::REVISION_CALLING_FOR_KERNEL) {
         m_bKernelUpdate = 1;
     } else if (revision == protocol::REVISION_KERNEL_ONLY && ReadKernelState() != 0) {
-        DecideStop(UpdateReason::DriveError);
-        m_reporter->ReportSenseError(SenseReportVariant::BufferRead, m_drive);
+        StopForDriveError(SenseReportVariant::BufferRead);
         return false;
     }
     return true;
@@ -238,9 +236,7 @@ bool UpdateEngine::AdapterCarriesPieces() {
     }
     DecideStop(UpdateReason::AdapterLimits);
     const bool japanese = m_reporter->UseJapaneseLiterals();
-    const std::string text = AdapterRefusal(japanese, limits);
-    m_reporter->ShowMessage(text, AdapterRefusalCaption(japanese));
-    m_reporter->AppendLogText("\r\n" + text);
+    m_reporter->ReportText(AdapterRefusal(japanese, limits), AdapterRefusalCaption(japanese));
     return false;
 }
 
@@ -264,9 +260,8 @@ bool UpdateEngine::FileHasDigest(const FirmwareFile& file, const std::string& ex
     }
     DecideStop(UpdateReason::Checksum);
     const bool japanese = m_reporter->UseJapaneseLiterals();
-    const std::string text = DigestRefusal(japanese, file.Path(), file.Sha256(), expected);
-    m_reporter->ShowMessage(text, DigestRefusalCaption(japanese));
-    m_reporter->AppendLogText("\r\n" + text);
+    m_reporter->ReportText(DigestRefusal(japanese, file.Path(), file.Sha256(), expected),
+                           DigestRefusalCaption(japanese));
     return false;
 }
 
@@ -282,9 +277,7 @@ bool UpdateEngine::PowerSourceAllowsUpdate() {
     }
     DecideStop(UpdateReason::Battery);
     const bool japanese = m_reporter->UseJapaneseLiterals();
-    const std::string text = BatteryRefusal(japanese);
-    m_reporter->ShowMessage(text, BatteryRefusalCaption(japanese));
-    m_reporter->AppendLogText("\r\n" + text);
+    m_reporter->ReportText(BatteryRefusal(japanese), BatteryRefusalCaption(japanese));
     return false;
 }
 
@@ -310,8 +303,7 @@ int UpdateEngine::SendModeSwitch() {
         if (m_drive.SenseClass() == SENSE_CLASS_COMM_TIMEOUT) {
             ReportTransferError();
         } else {
-            DecideStop(UpdateReason::DriveError);
-            m_reporter->ReportSenseError(SenseReportVariant::WriteBuffer, m_drive);
+            StopForDriveError(SenseReportVariant::WriteBuffer);
         }
         return result;
     }
@@ -434,11 +426,9 @@ void UpdateEngine::UpdateThreadProc(const UpdateTarget& target) {
         }
     }
 
-    m_kernelPath.clear();
     if (m_bKernelUpdate == 1) {
-        m_kernelPath = MakeKernelFilePath(m_target.filePath);
-        m_UpdateOutcome.kernelPath = m_kernelPath;
-        if (!FileFitsDrive(m_kernelFile, m_kernelPath)) {
+        m_UpdateOutcome.kernelPath = MakeKernelFilePath(m_target.filePath);
+        if (!FileFitsDrive(m_kernelFile, m_UpdateOutcome.kernelPath)) {
             return EndUpdate();
         }
     }

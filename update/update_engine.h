@@ -72,6 +72,8 @@ class UpdateEngine {
 
   private:
     void DecideStop(UpdateReason reason);
+    // Stops for a command the drive refused, with its sense report.
+    void StopForDriveError(SenseReportVariant variant);
     void DecideOutcome(UpdateResult result, UpdateReason reason);
     void DecideUnopenedFile(const FirmwareFile& file, const std::string& path);
     void EndWithoutDrive();
@@ -110,7 +112,6 @@ class UpdateEngine {
     MediaChangeLock m_mediaChangeLock;
     FirmwareFile m_normalFile;
     FirmwareFile m_kernelFile;
-    std::string m_kernelPath;
     // Raised by OnStart before the face starts the run and lowered by the run's last step: while
     // it is up the face's Start and close commands do nothing.
     std::atomic<int> m_bUpdating{0};

@@ -63,6 +63,11 @@ void UpdateReporter::ShowMessage(const std::string& text, const std::string& cap
     m_events.ShowMessage(text, caption);
 }
 
+void UpdateReporter::ReportText(const std::string& text, const std::string& caption) {
+    ShowMessage(text, caption);
+    AppendLogText("\r\n" + text);
+}
+
 void UpdateReporter::ReportFileOpenFailure(const std::string& path) {
     if (path.empty()) {
         ReportMessage(IDS_SELECT_FIRMWARE_FILE, IDS_FILE_OPEN_CAPTION,

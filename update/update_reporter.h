@@ -24,6 +24,8 @@ class UpdateReporter {
     void AppendLogText(const std::string& text);
     // A box of text held in the code, with no log line.
     void ShowMessage(const std::string& text, const std::string& caption);
+    // A box of text held in the code, then the same text as a log line of its own.
+    void ReportText(const std::string& text, const std::string& caption);
     // The empty path (no file chosen) asks for a file; any other names the file by its tail.
     void ReportFileOpenFailure(const std::string& path);
     // result is a check's: CHECK_RESULT_OPEN_FAILED, CHECK_RESULT_HARDWARE_MISMATCH or the index
